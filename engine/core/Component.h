@@ -1,0 +1,81 @@
+#pragma once
+// A behaviour attached to a game object.
+//
+// Lifecycle, in the order the scene calls it:
+//   Awake            once, when the component is created on an active object (or when its object
+//                    first becomes active in the hierarchy)
+//   OnEnable         each time it becomes enabled and active in the hierarchy
+//   Start            once, in the first frame it is enabled, before its first Update
+//   FixedUpdate      every fixed step (0.02 s of game time), before the physics step
+//   Update           every frame
+//   LateUpdate       every frame, after Update, coroutines and tweens
+//   OnDisable        each time it stops being enabled and active (also first thing on Destroy)
+//   OnDestroy        once, at the end of the frame in which it (or its object) was destroyed
+//   OnApplicationPause(paused)  when the application loses or regains the foreground
+//   OnApplicationQuit           when the application is about to quit, before teardown
+// Contact, trigger and pointer callbacks are delivered by the physics and input systems during their
+// phases (see Scene.h). The engine calls these; game code does not.
+
+#include "engine/core/Object.h"
+
+namespace jm {
+
+class GameObject;
+class Transform;
+class Scene;
+class Collider;
+class Task;
+struct Collision;
+struct PointerEventData;
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    GameObject& GetGameObject() const { return *gameObject_; }
+    Transform& GetTransform() const;
+    Scene& GetScene() const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Runs a coroutine owned by this component (see Coroutine.h); it ends when the component is
+    // destroyed or its object is deactivated.
+    void StartCoroutine(Task task);
+    void StopAllCoroutines();
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnApplicationQuit() {}
+
+    virtual void OnCollisionEnter(const Collision& collision) {}
+    virtual void OnCollisionStay(const Collision& collision) {}
+    virtual void OnCollisionExit(const Collision& collision) {}
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+
+    virtual void OnPointerDown(const PointerEventData& data) {}
+    virtual void OnDrag(const PointerEventData& data) {}
+    virtual void OnPointerUp(const PointerEventData& data) {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;      // the component's own switch
+    bool awoken_ = false;
+    bool live_ = false;        // OnEnable has run and OnDisable has not
+    bool started_ = false;
+    bool destroying_ = false;
+};
+
+} // namespace jm

@@ -1,0 +1,3 @@
+#include "LogCapture.h"
+#include "TestLoop.h"
+#include "TempDir.h"
