@@ -18,7 +18,9 @@ namespace jm::bench {
 struct Summary {
     struct FigureLine { std::string name; double value; std::string unit; };
     struct Comparison { std::string name, fast, reference; };
+    struct TimeLine { std::string name, benchmark, unit; };
     std::vector<FigureLine> figures;
+    std::vector<TimeLine> times;
     std::vector<Comparison> comparisons;
     std::map<std::string, double> realTimeNs; // by benchmark name
 };
@@ -37,6 +39,11 @@ inline void Figure(const std::string& name, double value, const std::string& uni
             return;
         }
     Collected().figures.push_back({name, value, unit});
+}
+
+// Prints the mean real time of benchmark `benchmark` as a figure, in "ms" or "us".
+inline void TimeFigure(const std::string& name, const std::string& benchmark, const std::string& unit = "ms") {
+    Collected().times.push_back({name, benchmark, unit});
 }
 
 // Declares a ratio: how many times faster benchmark `fast` ran than `reference`.
@@ -68,6 +75,12 @@ private:
 inline void PrintSummary() {
     const Summary& s = Collected();
     for (const auto& f : s.figures) std::printf("%s: %.3f %s\n", f.name.c_str(), f.value, f.unit.c_str());
+    for (const auto& t : s.times) {
+        auto it = s.realTimeNs.find(t.benchmark);
+        if (it == s.realTimeNs.end()) continue;
+        const double scale = t.unit == "us" ? 1e-3 : t.unit == "s" ? 1e-9 : 1e-6;
+        std::printf("%s: %.3f %s\n", t.name.c_str(), it->second * scale, t.unit.c_str());
+    }
     for (const auto& c : s.comparisons) {
         auto fast = s.realTimeNs.find(c.fast), ref = s.realTimeNs.find(c.reference);
         if (fast == s.realTimeNs.end() || ref == s.realTimeNs.end() || fast->second <= 0) continue;

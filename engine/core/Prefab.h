@@ -19,17 +19,24 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(factory_); }
 
-    // Builds the tree under `parent`, keeping the template's own local pose.
+    // Builds the tree under `parent`, keeping the template's own local pose. The factory runs as a
+    // loading scope: its components are awoken and enabled after it has filled their fields.
     T* Instantiate(Scene& scene, Transform* parent = nullptr) const {
         assert(factory_ && "Prefab::Instantiate: empty template");
-        return factory_(scene, parent);
+        scene.BeginLoading();
+        T* made = factory_(scene, parent);
+        scene.EndLoading();
+        return made;
     }
-    // Builds the tree under `parent` at a world position and rotation.
+    // Builds the tree under `parent` at a world position and rotation (set before Awake).
     T* Instantiate(Scene& scene, const Vector3& position, const Quaternion& rotation, Transform* parent) const {
-        T* made = Instantiate(scene, parent);
+        assert(factory_ && "Prefab::Instantiate: empty template");
+        scene.BeginLoading();
+        T* made = factory_(scene, parent);
         Transform& t = made->GetTransform();
         t.SetPosition(position);
         t.SetRotation(rotation);
+        scene.EndLoading();
         return made;
     }
 

@@ -25,6 +25,7 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
 void Scene::Register(Component* component) { components_.push_back(component); }
 
 void Scene::RefreshComponent(Component& c) {
+    if (loadingDepth_ > 0) return; // settled by EndLoading
     GameObject& go = *c.gameObject_;
     const bool active = go.ActiveInHierarchy() && !c.destroying_;
     if (active && !c.awoken_) {
@@ -32,7 +33,7 @@ void Scene::RefreshComponent(Component& c) {
         c.Awake();
     }
     // Awake may have changed anything; read the state again.
-    const bool want = go.ActiveInHierarchy() && !c.destroying_ && c.enabled_ && !loading_;
+    const bool want = go.ActiveInHierarchy() && !c.destroying_ && c.enabled_;
     if (want && !c.live_) {
         c.live_ = true;
         c.OnEnable();
@@ -42,10 +43,18 @@ void Scene::RefreshComponent(Component& c) {
     }
 }
 
-void Scene::BeginLoading() { loading_ = true; }
+void Scene::BeginLoading() { ++loadingDepth_; }
 
 void Scene::EndLoading() {
-    loading_ = false;
+    assert(loadingDepth_ > 0 && "Scene::EndLoading without BeginLoading");
+    if (--loadingDepth_ > 0) return;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && !c->awoken_ && !c->destroying_ && c->gameObject_->ActiveInHierarchy()) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
     for (std::size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]) RefreshComponent(*c);
 }

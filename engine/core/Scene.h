@@ -51,11 +51,13 @@ public:
     // Frees everything queued for destruction (normally at the end of the frame).
     void FlushDestroyed();
 
-    // While loading, new components are awoken but not enabled; EndLoading enables them all in
-    // creation order, so every registration (Awake) happens before any subscription (OnEnable).
+    // While loading, new components are neither awoken nor enabled, so whoever builds them can fill
+    // their fields first (as a scene file or a template would). The outermost EndLoading then runs
+    // Awake for every waiting component in creation order, then OnEnable for each: every
+    // registration (Awake) happens before any subscription (OnEnable). Calls nest.
     void BeginLoading();
     void EndLoading();
-    bool Loading() const { return loading_; }
+    bool Loading() const { return loadingDepth_ > 0; }
 
     void RunFrame(float realDeltaSeconds);
     void ApplicationPause(bool paused);
@@ -93,7 +95,7 @@ private:
     CoroutineScheduler coroutines_;
     float fixedAccumulator_ = 0;
     double fixedTime_ = 0;
-    bool loading_ = false;
+    int loadingDepth_ = 0;
     bool quitRequested_ = false;
     bool tornDown_ = false;
 };

@@ -59,10 +59,14 @@ TEST_F(SceneTest, LifecycleOrderOverFrames) {
 
 TEST_F(SceneTest, LoadingAwakesEverythingBeforeEnablingAnything) {
     scene.BeginLoading();
-    scene.CreateGameObject("a")->AddComponent<Recorder>("a");
+    auto* a = scene.CreateGameObject("a")->AddComponent<Recorder>("a");
+    scene.BeginLoading(); // nested, as a template built while the scene loads
     scene.CreateGameObject("b")->AddComponent<Recorder>("b");
     scene.EndLoading();
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable"}));
+    EXPECT_TRUE(journal.empty()) << "fields can still be filled";
+    a->id = "A";
+    scene.EndLoading();
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.Awake", "b.Awake", "A.OnEnable", "b.OnEnable"}));
 }
 
 TEST_F(SceneTest, InactiveObjectAwakesOnFirstActivation) {

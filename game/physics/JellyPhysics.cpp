@@ -1,0 +1,138 @@
+#include "game/physics/JellyPhysics.h"
+
+#include "engine/compute/ThreadPool.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collision.h"
+#include "engine/render/MeshFilter.h"
+#include "game/foundation/GameStorage.h"
+
+#include <algorithm>
+#include <span>
+
+namespace jm {
+namespace {
+
+std::span<float> Floats(std::vector<Vector3>& v) { return {reinterpret_cast<float*>(v.data()), v.size() * 3}; }
+std::span<const float> Floats(const std::vector<Vector3>& v) {
+    return {reinterpret_cast<const float*>(v.data()), v.size() * 3};
+}
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertex arrays are read as flat floats");
+
+} // namespace
+
+void JellyPhysics::OnEnable() {
+    DisablePhysicsAction.Add<&JellyPhysics::DisablePhysics>(this);
+    PhysicsStatusAction.Add<&JellyPhysics::PhysicsStatus>(this);
+}
+
+void JellyPhysics::OnDisable() {
+    DisablePhysicsAction.Remove<&JellyPhysics::DisablePhysics>(this);
+    PhysicsStatusAction.Remove<&JellyPhysics::PhysicsStatus>(this);
+    std::erase(pendingBodies, this);
+}
+
+void JellyPhysics::Start() {
+    initialForce = 100.0f;
+    if (auto* filter = GetGameObject().GetComponent<MeshFilter>()) mesh = filter->GetMesh();
+    if (mesh) {
+        mesh->MarkDynamic();
+        initialMeshVertices = mesh->Vertices();
+        displacedMeshVertices = initialMeshVertices;
+        vertexVelocities.assign(initialMeshVertices.size(), Vector3(0.0f));
+        normals.assign(initialMeshVertices.size(), Vector3(0.0f));
+        normalSolver = jelly::NormalSolver(mesh->AllTriangles(), initialMeshVertices.size());
+    }
+    started = true;
+}
+
+jelly::SpringParams JellyPhysics::Params() const {
+    jelly::SpringParams p;
+    if (gameStorageSO) {
+        p.stiffness = gameStorageSO->GameBaseParameters().JellyStiffness();
+        p.attenuation = gameStorageSO->GameBaseParameters().JellyAttenuation();
+    }
+    p.scale = scaleUniformation;
+    return p;
+}
+
+void JellyPhysics::Update() {
+    if (!started || !mesh) return;
+    activeThisFrame = inPhysics && inPhysicsFroce;
+    if (activeThisFrame) scaleUniformation = 3.0f * GetTransform().LocalScale().x;
+    if (std::find(pendingBodies.begin(), pendingBodies.end(), this) == pendingBodies.end()) pendingBodies.push_back(this);
+}
+
+void JellyPhysics::LateUpdate() { StepPendingBodies(); }
+
+void JellyPhysics::StepPendingBodies() {
+    if (pendingBodies.empty()) return;
+    const float dt = Time::DeltaTime();
+    // Each body touches only its own arrays and mesh, so bodies can run side by side.
+    ThreadPool::Shared().ParallelFor(static_cast<int>(pendingBodies.size()), [dt](int begin, int end) {
+        for (int i = begin; i < end; ++i) pendingBodies[static_cast<std::size_t>(i)]->StepFrame(dt);
+    });
+    pendingBodies.clear();
+}
+
+void JellyPhysics::StepFrame(float dt) {
+    if (activeThisFrame) {
+        jelly::SpringStep(Floats(initialMeshVertices), Floats(displacedMeshVertices), Floats(vertexVelocities), Params(),
+                          dt);
+        mesh->SetVertices(displacedMeshVertices);
+        showingRest = false;
+    } else {
+        // Rest shape; displaced shape and velocities stay as they were. Once shown, nothing changes
+        // until the wobble comes back, so neither the vertices nor the normals need rewriting.
+        if (showingRest) return;
+        mesh->SetVertices(initialMeshVertices);
+        showingRest = true;
+    }
+    normalSolver.Solve(Floats(mesh->Vertices()), Floats(normals));
+    mesh->SetNormals(normals);
+}
+
+void JellyPhysics::UpdateVertices(int i) {
+    const auto k = static_cast<std::size_t>(i);
+    const jelly::SpringParams p = Params();
+    const float dt = Time::DeltaTime();
+    const std::span<const float> rest = Floats(initialMeshVertices).subspan(3 * k, 3);
+    jelly::SpringStep(rest, Floats(displacedMeshVertices).subspan(3 * k, 3), Floats(vertexVelocities).subspan(3 * k, 3),
+                      p, dt);
+    vertexDisplacement = (displacedMeshVertices[k] - initialMeshVertices[k]) * p.scale;
+    vertexVelocity = vertexVelocities[k];
+}
+
+void JellyPhysics::AddForce(const Vector3& inputPoint, float inputForce) {
+    if (!Enabled() || displacedMeshVertices.empty()) return;
+    const Vector3 q = GetTransform().InverseTransformPoint(inputPoint);
+    const float dt = Time::DeltaTime();
+    jelly::PushFrom(Floats(displacedMeshVertices), Floats(vertexVelocities), q, inputForce, scaleUniformation, dt);
+    // Working values of the last vertex handled, as the per-vertex form would leave them.
+    const Vector3 r = (displacedMeshVertices.back() - q) * scaleUniformation;
+    inputPointToVertex = r;
+    stationaryForce = inputForce / (glm::dot(r, r) + 1.0f);
+    stationaryVelocity = stationaryForce * dt;
+}
+
+void JellyPhysics::AddVelocityToVertices(int i, const Vector3& inputPoint, float inputForce) {
+    const auto k = static_cast<std::size_t>(i);
+    const float dt = Time::DeltaTime();
+    jelly::PushFrom(Floats(displacedMeshVertices).subspan(3 * k, 3), Floats(vertexVelocities).subspan(3 * k, 3),
+                    inputPoint, inputForce, scaleUniformation, dt);
+    inputPointToVertex = (displacedMeshVertices[k] - inputPoint) * scaleUniformation;
+    stationaryForce = inputForce / (glm::dot(inputPointToVertex, inputPointToVertex) + 1.0f);
+    stationaryVelocity = stationaryForce * dt;
+}
+
+void JellyPhysics::OnCollisionStay(const Collision& collision) {
+    if (!collision.gameObject || !collision.gameObject->CompareTag("Syringe")) return;
+    if (collision.gameObject == &GetGameObject() || collision.ContactCount() == 0) return;
+    const float offset = gameStorageSO ? gameStorageSO->GameBaseParameters().JellyForceOffset() : 5.0f;
+    for (const ContactPoint& contact : collision.contacts) {
+        currentContactPoint = contact.point + contact.normal * offset;
+        AddForce(currentContactPoint, initialForce);
+    }
+}
+
+} // namespace jm

@@ -1,0 +1,43 @@
+#pragma once
+// The one scene of the game: what an editor would author. LoadGameAssets makes the data assets from
+// content/; BuildGameScene creates every object of the scene, fills its editor-set fields and wires
+// it, in the fixed order documented in GameScene.cpp.
+
+#include "game/foundation/ColorsStorage.h"
+#include "game/foundation/ContentLoader.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/foundation/FluidSettings.h"
+#include "game/foundation/GameStorage.h"
+#include "game/foundation/LevelStorage.h"
+#include "game/profile/PlayerStorage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jm {
+
+class Scene;
+
+// The data assets, one each per process. Components hold plain pointers to them (the ...SO fields),
+// so this must outlive the scene's components: destroy the scene (or run its quit) first.
+struct GameAssets {
+    GameStorage gameStorage;
+    LevelStorage levelStorage;
+    ColorsStorage colorsStorage;
+    PlayerStorage playerStorage;
+    DependencyContainer dependencyContainer;
+    std::vector<FluidSettings> fluidSettings; // the painter's quality levels
+    std::vector<SpawnPoint> spawnPoints;      // where the level generator puts loose pieces
+};
+
+// Reads content/ (game.json, colors.json, levels.json). Null, with "file:line: message" in error,
+// when the content is malformed or incomplete; the app prints the message and exits with code 2.
+std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::string& error);
+
+// Creates the scene's objects inside scene.BeginLoading()/EndLoading(), so every component is
+// created (and registers itself) before any is enabled (and subscribes). Also activates the
+// analytics and attribution reporters on the data folder, unless they are active already.
+void BuildGameScene(Scene& scene, GameAssets& assets);
+
+} // namespace jm
