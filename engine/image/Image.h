@@ -1,0 +1,34 @@
+#pragma once
+// A picture in memory: RGBA, 8 bits per channel, rows from top to bottom, no padding.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace jm {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels; // width * height * 4 bytes: R, G, B, A
+
+    Image() = default;
+    // Transparent black.
+    Image(int width, int height)
+        : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 4, 0) {}
+
+    // True when the size is positive and the pixel buffer matches it.
+    bool IsValid() const {
+        return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * height * 4;
+    }
+    std::uint8_t* PixelAt(int x, int y) {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+    const std::uint8_t* PixelAt(int x, int y) const {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+
+    bool operator==(const Image&) const = default;
+};
+
+} // namespace jm
