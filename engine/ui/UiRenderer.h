@@ -1,0 +1,53 @@
+#pragma once
+// Draws the canvases with GL: one dynamic vertex buffer, one program for every kind of quad (shapes
+// by signed distance, sprites, glyphs, icons), batches split only where the sprite texture or the
+// clip rectangle changes. GLSL in the subset OpenGL 3.3 core and OpenGL ES 3.0 / WebGL2 share,
+// after the render module's shader header.
+//
+// The app draws the canvases after the 3D cameras through the render system's overlay hook:
+//     AddCanvasOverlay(renderSystem);
+
+#include "engine/ui/UiDrawList.h"
+
+#include <cstdint>
+
+namespace jm {
+
+class RenderSystem;
+
+class UiRenderer {
+public:
+    // The process-wide renderer (its GL objects live in the current context).
+    static UiRenderer& Shared();
+
+    // Builds and draws every enabled canvas into the bound framebuffer of width x height pixels.
+    void RenderCanvases(int width, int height);
+    // Draws a built draw list into the bound framebuffer of width x height pixels.
+    void Draw(const UiDrawList& list, int width, int height);
+
+    const UiDrawList& LastDrawList() const { return list_; }
+    int LastDrawCalls() const { return drawCalls_; }
+
+private:
+    UiRenderer() = default;
+    bool Prepare();
+    void Release();
+    void UploadAtlases();
+
+    UiDrawList list_;
+    std::uint32_t generation_ = 0;
+    unsigned int program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, glyphTexture_ = 0, iconTexture_ = 0;
+    int viewportLoc_ = -1;
+    std::size_t vboBytes_ = 0, iboBytes_ = 0;
+    std::uint64_t glyphVersion_ = 0;
+    int glyphWidth_ = 0, glyphHeight_ = 0;
+    bool failed_ = false;
+    bool releaseHooked_ = false;
+    int drawCalls_ = 0;
+};
+
+// Adds the canvases as an overlay of the render system (drawn after every camera, over the whole
+// screen); returns the overlay's handle.
+int AddCanvasOverlay(RenderSystem& renderSystem);
+
+} // namespace jm

@@ -1,0 +1,80 @@
+#include "engine/ui/UiSample.h"
+
+#include "UiFixture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+#include <set>
+
+namespace jm::test {
+namespace {
+
+template <typename T> std::vector<T*> All(GameObject& root) {
+    std::vector<T*> out;
+    root.GetComponentsInChildren(out);
+    return out;
+}
+
+class UiSampleTest : public ::testing::Test {
+protected:
+    void SetUp() override { Screen::SetSize(540, 960); }
+    void TearDown() override { UiInput::Reset(); }
+    Scene scene;
+};
+
+TEST_F(UiSampleTest, ShowsEveryWidgetAndReportsWhatIsPressed) {
+    Canvas* canvas = BuildUiSample(scene);
+    scene.RunFrame(1.0f / 60);
+    GameObject& root = canvas->GetGameObject();
+    EXPECT_GE(All<Button>(root).size(), 10u);
+    EXPECT_EQ(All<Toggle>(root).size(), 3u);
+    EXPECT_EQ(All<Slider>(root).size(), 1u);
+    EXPECT_EQ(All<ScrollRect>(root).size(), 2u);
+    EXPECT_EQ(All<EventTrigger>(root).size(), 1u);
+    EXPECT_FALSE(All<HorizontalLayoutGroup>(root).empty());
+    EXPECT_FALSE(All<GridLayoutGroup>(root).empty());
+    std::set<IconType> icons;
+    std::set<ImageShape> shapes;
+    for (UiImage* img : All<UiImage>(root)) {
+        shapes.insert(img->shape);
+        if (img->shape == ImageShape::Icon) icons.insert(img->icon);
+    }
+    EXPECT_EQ(icons.size(), static_cast<std::size_t>(IconType::Count) - 1) << "every icon is on show";
+    EXPECT_EQ(shapes.size(), 6u) << "every shape is on show";
+
+    // Everything lies within the screen, apart from soft decorations and what a scroll view clips.
+    auto underMask = [](const GameObject& go) {
+        for (const Transform* t = go.GetTransform().Parent(); t; t = t->Parent())
+            if (t->GetGameObject().GetComponent<RectMask2D>()) return true;
+        return false;
+    };
+    for (RectTransform* rt : All<RectTransform>(root)) {
+        const GameObject& go = rt->GetGameObject();
+        if (go.Name() == "Bubble" || go.Name() == "Shadow" || underMask(go)) continue;
+        const UiRect r = rt->WorldRect();
+        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.XMax() <= 540.5f && r.YMax() <= 960.5f)
+            << go.Name() << " at " << r.x << ", " << r.y << " size " << r.width << " x " << r.height;
+    }
+
+    Text* status = nullptr;
+    for (Text* t : All<Text>(root))
+        if (t->GetGameObject().GetTransform().Parent()->GetGameObject().Name() == "Status") status = t;
+    ASSERT_TRUE(status);
+    Button* play = nullptr;
+    for (Button* b : All<Button>(root))
+        if (b->GetGameObject().Name() == "PillButton") play = b;
+    ASSERT_TRUE(play);
+    const Vector2 at = RectOf(play->GetGameObject())->WorldRect().Center();
+    UiInput::HandlePointer({-1, UiPointerPhase::Down, at});
+    UiInput::HandlePointer({-1, UiPointerPhase::Up, at});
+    EXPECT_EQ(status->GetText(), "Play tapped");
+}
+
+} // namespace
+} // namespace jm::test
