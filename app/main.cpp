@@ -1,12 +1,26 @@
 // jellymould: parses the options, builds the scene and runs the loop.
 
 #include "Options.h"
-
-#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/sdl/Application.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// content/: $JM_CONTENT_DIR when set, else the source tree's.
+std::filesystem::path ContentDir() {
+    if (const char* dir = std::getenv("JM_CONTENT_DIR"); dir && *dir) return dir;
+#ifdef JM_SOURCE_CONTENT_DIR
+    return JM_SOURCE_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace jm;
@@ -22,12 +36,16 @@ int main(int argc, char** argv) {
     }
     if (options->seed) Random::Global().Seed(*options->seed);
 
-    Scene scene;
-    const float dt = options->fixedDt.value_or(1.0f / 60.0f);
-    for (long frame = 0; !options->frames || frame < *options->frames; ++frame) {
-        scene.RunFrame(dt);
-        if (scene.QuitRequested()) break;
-    }
-    scene.ApplicationQuit();
-    return 0;
+    AppConfig config;
+    config.headless = options->headless;
+    config.frames = options->frames;
+    config.fixedDt = options->fixedDt;
+    config.screenshot = options->screenshot;
+    config.dataDir = options->dataDir;
+    config.contentDir = ContentDir();
+    return RunApplication(config, [&](Scene& scene, Platform& platform) {
+        // The game's scene set-up (game/scene) is built here, wired to `platform`.
+        (void)scene;
+        (void)platform;
+    });
 }

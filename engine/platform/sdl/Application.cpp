@@ -1,0 +1,458 @@
+#include "engine/platform/sdl/Application.h"
+
+#include "engine/core/Log.h"
+#include "engine/image/Png.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/sdl/SdlGL.h"
+#include "engine/platform/sdl/SdlHaptics.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Shader.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace jm {
+
+std::filesystem::path SdlPrefPath() {
+    char* raw = SDL_GetPrefPath("", "jellymould");
+    if (!raw) return {};
+    std::string path(raw);
+    SDL_free(raw);
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+namespace {
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform(const AppConfig& config, Scene& scene, RenderSystem& renderer, sdl::GLWindow& window)
+        : config_(config), scene_(scene), renderer_(renderer), window_(window) {}
+
+    RenderSystem& Renderer() override { return renderer_; }
+    void AddPointerListener(PointerListener listener) override { listeners_.push_back(std::move(listener)); }
+    bool IsPointerPressed(int id, Vector2* position) const override {
+        auto it = presses_.find(id);
+        if (it == presses_.end()) return false;
+        if (position) *position = it->second.position;
+        return true;
+    }
+    Haptics& GetHaptics() override {
+        return haptics_ ? static_cast<Haptics&>(*haptics_) : Haptics::Current();
+    }
+    bool Headless() const override { return config_.headless; }
+    void RequestQuit() override { quit_ = true; }
+    void SetWindowTitle(const std::string& title) override {
+        SDL_SetWindowTitle(window_.window, title.c_str());
+    }
+
+    int Run(std::function<void(Scene&, Platform&)>& build);
+    void ReleaseKept() {
+        while (!kept_.empty())
+            kept_.pop_back();
+    }
+    void StartHaptics() {
+        if (config_.headless) return;
+        haptics_ = std::make_unique<SdlHaptics>();
+        Haptics::Install(haptics_.get());
+    }
+    void StopHaptics() {
+        if (Haptics* current = &Haptics::Current(); current == haptics_.get()) Haptics::Install(nullptr);
+        haptics_.reset();
+    }
+
+protected:
+    void KeepErased(std::shared_ptr<void> object) override { kept_.push_back(std::move(object)); }
+
+private:
+    struct Press {
+        int listener = -1; // owner, -1 when nobody took it
+        Vector2 position{0.0f};
+    };
+
+    void PumpEvents();
+    void HandleWindowEvent(const SDL_WindowEvent& e);
+    void UpdateScreenSize();
+    void SetPaused(bool paused);
+    Vector2 MousePosition(int x, int y) const;
+    Vector2 TouchPosition(float x, float y) const;
+    void PointerDown(int id, const Vector2& p);
+    void PointerMove(int id, const Vector2& p);
+    void PointerUp(int id, const Vector2& p);
+    int TouchSlot(SDL_FingerID finger, bool create);
+    void SetUpVsync();
+    void LimitFrame(std::uint64_t frameStart);
+
+    const AppConfig& config_;
+    Scene& scene_;
+    RenderSystem& renderer_;
+    sdl::GLWindow& window_;
+    std::vector<PointerListener> listeners_;
+    std::map<int, Press> presses_;
+    std::vector<std::pair<SDL_FingerID, int>> touches_; // finger -> pointer id
+    std::vector<std::shared_ptr<void>> kept_;
+    std::unique_ptr<SdlHaptics> haptics_;
+    bool quit_ = false;
+    bool focusLost_ = false;
+    bool minimised_ = false;
+    bool background_ = false;
+    bool paused_ = false;
+    bool vsync_ = false;
+    bool limiter_ = false;
+    int shortFrames_ = 0;
+    double period_ = 1.0 / 60.0;
+};
+
+Vector2 SdlPlatform::MousePosition(int x, int y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_.window, &ww, &wh);
+    const float sx = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(Screen::Height()) / static_cast<float>(std::max(wh, 1));
+    return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(wh - y) - 0.5f) * sy};
+}
+
+Vector2 SdlPlatform::TouchPosition(float x, float y) const {
+    return {x * static_cast<float>(Screen::Width()), (1.0f - y) * static_cast<float>(Screen::Height())};
+}
+
+void SdlPlatform::PointerDown(int id, const Vector2& p) {
+    if (presses_.count(id)) PointerUp(id, p); // a lost release: end the old press first
+    Press press;
+    press.position = p;
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+        if (listeners_[i].down && listeners_[i].down(id, p)) {
+            press.listener = static_cast<int>(i);
+            break;
+        }
+    presses_[id] = press;
+}
+
+void SdlPlatform::PointerMove(int id, const Vector2& p) {
+    auto it = presses_.find(id);
+    if (it == presses_.end()) {
+        for (auto& l : listeners_)
+            if (l.move) l.move(id, p);
+        return;
+    }
+    it->second.position = p;
+    if (it->second.listener >= 0 && listeners_[static_cast<std::size_t>(it->second.listener)].move)
+        listeners_[static_cast<std::size_t>(it->second.listener)].move(id, p);
+}
+
+void SdlPlatform::PointerUp(int id, const Vector2& p) {
+    auto it = presses_.find(id);
+    if (it == presses_.end()) return;
+    const int owner = it->second.listener;
+    presses_.erase(it);
+    if (owner >= 0 && listeners_[static_cast<std::size_t>(owner)].up)
+        listeners_[static_cast<std::size_t>(owner)].up(id, p);
+}
+
+int SdlPlatform::TouchSlot(SDL_FingerID finger, bool create) {
+    for (const auto& [f, id] : touches_)
+        if (f == finger) return id;
+    if (!create) return -100;
+    int id = 0;
+    while (std::any_of(touches_.begin(), touches_.end(), [id](const auto& t) { return t.second == id; }))
+        ++id;
+    touches_.emplace_back(finger, id);
+    return id;
+}
+
+int MouseButtonId(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return PointerId::MouseLeft;
+    case SDL_BUTTON_RIGHT:
+        return PointerId::MouseRight;
+    case SDL_BUTTON_MIDDLE:
+        return PointerId::MouseMiddle;
+    default:
+        return 0;
+    }
+}
+
+void SdlPlatform::UpdateScreenSize() {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_.window, &dw, &dh);
+    SDL_GetWindowSize(window_.window, &ww, &wh);
+    Screen::SetSize(dw, dh);
+    Screen::SetPixelScale(ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f);
+    float ddpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_.window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+        Screen::SetDpi(ddpi);
+}
+
+void SdlPlatform::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    scene_.ApplicationPause(paused);
+}
+
+void SdlPlatform::HandleWindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        focusLost_ = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focusLost_ = false;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        minimised_ = true;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        minimised_ = false;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        quit_ = true;
+        break;
+    default:
+        break;
+    }
+    UpdateScreenSize();
+}
+
+void SdlPlatform::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            background_ = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e.window);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break; // a touch SDL turned into a click
+            const int id = MouseButtonId(e.button.button);
+            if (!id) break;
+            const Vector2 p = MousePosition(e.button.x, e.button.y);
+            e.type == SDL_MOUSEBUTTONDOWN ? PointerDown(id, p) : PointerUp(id, p);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            const Vector2 p = MousePosition(e.motion.x, e.motion.y);
+            bool anyHeld = false;
+            for (int id : {PointerId::MouseLeft, PointerId::MouseRight, PointerId::MouseMiddle})
+                if (presses_.count(id)) {
+                    PointerMove(id, p);
+                    anyHeld = true;
+                }
+            if (!anyHeld) PointerMove(PointerId::MouseLeft, p); // hovering
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break; // a click SDL turned into a touch
+            const Vector2 p = TouchPosition(e.tfinger.x, e.tfinger.y);
+            if (e.type == SDL_FINGERDOWN) {
+                PointerDown(TouchSlot(e.tfinger.fingerId, true), p);
+            } else if (const int id = TouchSlot(e.tfinger.fingerId, false); id != -100) {
+                if (e.type == SDL_FINGERMOTION) {
+                    PointerMove(id, p);
+                } else {
+                    PointerUp(id, p);
+                    std::erase_if(touches_, [&](const auto& t) { return t.first == e.tfinger.fingerId; });
+                }
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (haptics_) haptics_->OnControllerAdded(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (haptics_) haptics_->OnControllerRemoved(e.cdevice.which);
+            break;
+        default:
+            break;
+        }
+    }
+    SetPaused(focusLost_ || minimised_ || background_);
+}
+
+void SdlPlatform::SetUpVsync() {
+    SDL_DisplayMode mode;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_.window), 0);
+    const int rate =
+        !config_.headless && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+            ? mode.refresh_rate
+            : config_.targetFrameRate;
+    period_ = 1.0 / std::max(rate, 1);
+    if (config_.headless) {
+        SDL_GL_SetSwapInterval(0);
+        vsync_ = false;
+        limiter_ = !config_.fixedDt; // a fixed frame time runs as fast as it can
+        return;
+    }
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    limiter_ = !vsync_;
+    if (!vsync_) Log::Info("platform: no vsync here; frames are paced to %d per second", rate);
+}
+
+void SdlPlatform::LimitFrame(std::uint64_t frameStart) {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+    if (vsync_ && !limiter_) {
+        // A swap that does not wait (an occluded window, a driver that ignores the interval) shows
+        // as frames far shorter than the refresh period: then the limiter takes over.
+        shortFrames_ = elapsed < period_ * 0.5 ? shortFrames_ + 1 : 0;
+        if (shortFrames_ >= 30) {
+            limiter_ = true;
+            Log::Info("platform: vsync does not hold the frame rate; pacing frames instead");
+        }
+        return;
+    }
+    if (!limiter_) return;
+    while (elapsed < period_) {
+        const double left = period_ - elapsed;
+        if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+        elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+    }
+}
+
+int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
+    UpdateScreenSize();
+    SetUpVsync();
+    build(scene_, *this);
+
+    Image shot;
+    bool captureNext = false;
+    renderer_.SetPresent([&] {
+        if (captureNext) shot = Graphics::ReadScreenPixels();
+        SDL_GL_SwapWindow(window_.window);
+    });
+
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    long frame = 0;
+    const bool wantShot = !config_.screenshot.empty();
+    while (!quit_ && !scene_.QuitRequested() && !(config_.frames && frame >= *config_.frames)) {
+        PumpEvents();
+        if (quit_) break;
+        if (minimised_ && !config_.headless) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const float dt = config_.fixedDt ? *config_.fixedDt
+                                         : static_cast<float>(static_cast<double>(now - last) / frequency);
+        last = now;
+        captureNext = wantShot && config_.frames && frame + 1 == *config_.frames;
+        scene_.RunFrame(dt);
+        ++frame;
+        if (haptics_) haptics_->Update(SDL_GetTicks64());
+        LimitFrame(now);
+    }
+
+    int code = 0;
+    if (wantShot) {
+        if (!shot.IsValid()) {
+            // The last frame was not captured (no frame limit, or none ran): draw it again.
+            renderer_.RenderFrame(false);
+            shot = Graphics::ReadScreenPixels();
+        }
+        if (shot.IsValid() && SavePng(config_.screenshot, shot)) {
+            Log::Info("platform: wrote the last frame to %s", config_.screenshot.string().c_str());
+        } else {
+            Log::Error("platform: cannot write the screenshot %s", config_.screenshot.string().c_str());
+            code = 1;
+        }
+    }
+    renderer_.SetPresent(nullptr);
+    return code;
+}
+
+// Fits a portrait window of width x height onto the display, keeping its shape.
+void FitToDisplay(int& width, int& height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return;
+    const float limit = 0.9f * static_cast<float>(usable.h);
+    if (static_cast<float>(height) > limit) {
+        const float scale = limit / static_cast<float>(height);
+        width = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+        height = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+    }
+}
+
+} // namespace
+
+int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&)> build) {
+    // One pointer stream: SDL must not invent mouse clicks from touches or touches from clicks.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+
+    std::string error;
+    if (!sdl::InitVideo(config.headless, error)) {
+        std::fprintf(stderr,
+                     config.headless ? "jellymould: no offscreen video driver (%s)\n"
+                                     : "jellymould: no display found (%s); run with --headless to render "
+                                       "offscreen\n",
+                     error.c_str());
+        return 2;
+    }
+    const std::string driver = sdl::VideoDriver();
+    if (!config.headless && (driver == "offscreen" || driver == "dummy")) {
+        std::fprintf(stderr, "jellymould: no display found; run with --headless to render offscreen\n");
+        sdl::QuitVideo();
+        return 2;
+    }
+
+    if (!config.contentDir.empty()) Shader::SetFolder(config.contentDir / "shaders");
+    DataFolder::SetPlatformDefault(SdlPrefPath);
+    if (!config.dataDir.empty()) DataFolder::SetPath(config.dataDir);
+
+    int width = std::max(config.width, 1), height = std::max(config.height, 1);
+    if (!config.headless) FitToDisplay(width, height);
+    Uint32 flags = config.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    sdl::GLWindow window;
+    bool made = false;
+    if (config.antiAliasing > 1)
+        made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error,
+                                   config.antiAliasing);
+    if (!made) made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error);
+    if (!made) {
+        std::fprintf(stderr, "jellymould: %s\n", error.c_str());
+        sdl::QuitVideo();
+        return 2;
+    }
+
+    int code = 0;
+    {
+        Scene scene;
+        RenderSystem renderer(scene);
+        SdlPlatform platform(config, scene, renderer, window);
+        platform.StartHaptics();
+        code = platform.Run(build);
+        scene.ApplicationQuit();
+        platform.ReleaseKept();
+        platform.StopHaptics();
+    }
+    sdl::DestroyGLWindow(window);
+    sdl::QuitVideo();
+    Screen::SetSize(0, 0);
+    return code;
+}
+
+} // namespace jm

@@ -1,0 +1,320 @@
+#include "engine/render/ForwardRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Screen.h"
+#include "engine/render/ShadowMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <epoxy/gl.h>
+
+namespace jm::render {
+namespace {
+
+struct Ids {
+    int matrixV = Shader::PropertyToID("jm_MatrixV");
+    int matrixP = Shader::PropertyToID("jm_MatrixP");
+    int matrixVP = Shader::PropertyToID("jm_MatrixVP");
+    int cameraPosition = Shader::PropertyToID("jm_CameraPosition");
+    int time = Shader::PropertyToID("jm_Time");
+    int screenParams = Shader::PropertyToID("jm_ScreenParams");
+    int projectionParams = Shader::PropertyToID("jm_ProjectionParams");
+    int lightDir0 = Shader::PropertyToID("jm_LightDir0");
+    int lightColor0 = Shader::PropertyToID("jm_LightColor0");
+    int lightDir1 = Shader::PropertyToID("jm_LightDir1");
+    int lightColor1 = Shader::PropertyToID("jm_LightColor1");
+    int ambientSky = Shader::PropertyToID("jm_AmbientSky");
+    int ambientGround = Shader::PropertyToID("jm_AmbientGround");
+    int shadowMatrix = Shader::PropertyToID("jm_ShadowMatrix");
+    int shadowParams = Shader::PropertyToID("jm_ShadowParams");
+    int shadowMap = Shader::PropertyToID("jm_ShadowMap");
+};
+
+const Ids& GetIds() {
+    static const Ids ids;
+    return ids;
+}
+
+void SetVector(int id, const Vector4& v) {
+    ShaderValue value;
+    value.type = ShaderPropertyType::Vector;
+    value.vector = v;
+    Shader::SetGlobal(id, value);
+}
+
+void SetMatrix(int id, const Matrix4x4& m) {
+    ShaderValue value;
+    value.type = ShaderPropertyType::Matrix;
+    value.matrix = m;
+    Shader::SetGlobal(id, value);
+}
+
+struct DrawItem {
+    MeshRenderer* renderer;
+    Mesh* mesh;
+    Material* material;
+    Shader* shader;
+    int submesh;
+    int queue;
+    int sortingOrder;
+    float depth; // along the view direction
+    int order;   // position in the list: ties keep it (std::sort, which allocates nothing)
+};
+
+// Per-frame lists, kept between frames so that a steady scene allocates nothing.
+std::vector<DrawItem>& Items() {
+    static auto* items = new std::vector<DrawItem>();
+    return *items;
+}
+
+struct Frustum {
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4x4& m) {
+        auto row = [&m](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        planes[0] = row(3) + row(0);
+        planes[1] = row(3) - row(0);
+        planes[2] = row(3) + row(1);
+        planes[3] = row(3) - row(1);
+        planes[4] = row(3) + row(2);
+        planes[5] = row(3) - row(2);
+    }
+    bool Visible(const Bounds& b) const {
+        for (const Vector4& p : planes) {
+            const Vector3 n(p);
+            const float r = glm::dot(b.extents, glm::abs(n));
+            if (glm::dot(n, b.center) + p.w + r < 0.0f) return false;
+        }
+        return true;
+    }
+};
+
+std::shared_ptr<ShadowMap>& TheShadowMap() {
+    static auto* map = new std::shared_ptr<ShadowMap>();
+    return *map;
+}
+
+float Brightness(const Light& l) {
+    const Color& c = l.GetColor();
+    return l.Intensity() * std::max({c.r, c.g, c.b});
+}
+
+// The two brightest enabled lights of the scene (either may be null).
+std::pair<Light*, Light*> KeyAndFill(Scene& scene) {
+    Light* key = nullptr;
+    Light* fill = nullptr;
+    for (Light* l : Light::AllLights()) {
+        if (&l->GetScene() != &scene) continue;
+        if (!key || Brightness(*l) > Brightness(*key)) {
+            fill = key;
+            key = l;
+        } else if (!fill || Brightness(*l) > Brightness(*fill)) {
+            fill = l;
+        }
+    }
+    return {key, fill};
+}
+
+int frontFaceMirrored = -1;
+
+void SetMirrored(bool mirrored) {
+    if (frontFaceMirrored == static_cast<int>(mirrored)) return;
+    frontFaceMirrored = mirrored;
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+}
+
+Shader* ShadowCasterShader() {
+    static std::shared_ptr<Shader> shader = Shader::Find("Hidden/ShadowCaster");
+    return shader.get();
+}
+
+void RenderShadowMap(Scene& scene, Light& light) {
+    auto& map = TheShadowMap();
+    if (!map) map = std::make_shared<ShadowMap>(light.ShadowResolution());
+    map->Resize(light.ShadowResolution());
+    if (!map->BindForDrawing()) return;
+    const Ids& ids = GetIds();
+    const Matrix4x4 vp = light.ShadowViewProjection();
+    SetMatrix(ids.matrixVP, vp);
+    frontFaceMirrored = -1;
+    for (MeshRenderer* r : MeshRenderer::AllRenderers()) {
+        if (&r->GetScene() != &scene || !r->CastShadows()) continue;
+        if (!(light.CullingMask() & (1u << r->GetGameObject().Layer()))) continue;
+        Mesh* mesh = r->GetMesh();
+        if (!mesh || !mesh->PrepareDraw()) continue;
+        const Matrix4x4 m = r->GetTransform().LocalToWorldMatrix();
+        SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
+        const auto& materials = r->SharedMaterials();
+        const int submeshes = mesh->SubMeshCount();
+        for (int i = 0; i < static_cast<int>(materials.size()) && i < submeshes; ++i) {
+            Material* material = materials[static_cast<std::size_t>(i)].get();
+            Shader* shader = material ? material->GetShader().get() : nullptr;
+            int pass = shader ? shader->FindPass("ShadowCaster") : -1;
+            if (pass < 0) shader = ShadowCasterShader(), pass = 0;
+            if (!shader || !shader->Bind(pass, material)) continue;
+            shader->SetObjectMatrices(m);
+            mesh->DrawSubMesh(i);
+            Graphics::CountDrawCall();
+        }
+    }
+    SetMirrored(false);
+    glBindVertexArray(0);
+    // Clip space -> texture coordinates and depth in 0..1.
+    const Matrix4x4 bias =
+        glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
+    SetMatrix(ids.shadowMatrix, bias * vp);
+    SetVector(ids.shadowParams, Vector4(std::clamp(light.ShadowStrength(), 0.0f, 1.0f), light.ShadowBias(),
+                                        light.ShadowNormalBias(), std::max(light.ShadowSoftness(), 0.0f)));
+    ShaderValue texture;
+    texture.type = ShaderPropertyType::Texture;
+    texture.texture = map;
+    Shader::SetGlobal(ids.shadowMap, texture);
+}
+
+} // namespace
+
+void PrepareLights(Scene& scene, bool renderShadows) {
+    const Ids& ids = GetIds();
+    auto [key, fill] = KeyAndFill(scene);
+    auto setLight = [](int dirId, int colorId, Light* l) {
+        Vector4 dir(0.0f), color(0.0f);
+        if (l) {
+            dir = Vector4(-l->Direction(), 0.0f);
+            const Color& c = l->GetColor();
+            color = Vector4(c.r, c.g, c.b, 0.0f) * l->Intensity();
+        }
+        SetVector(dirId, dir);
+        SetVector(colorId, color);
+    };
+    setLight(ids.lightDir0, ids.lightColor0, key);
+    setLight(ids.lightDir1, ids.lightColor1, fill);
+    const Color sky = RenderSettings::AmbientSky(), ground = RenderSettings::AmbientGround();
+    SetVector(ids.ambientSky, Vector4(sky.r, sky.g, sky.b, 0));
+    SetVector(ids.ambientGround, Vector4(ground.r, ground.g, ground.b, 0));
+    if (!renderShadows) return;
+    if (key && key->Shadows() == LightShadows::Soft && GraphicsDevice::Available()) {
+        RenderShadowMap(scene, *key);
+    } else {
+        SetVector(ids.shadowParams, Vector4(0.0f));
+        Shader::SetGlobalTexture("jm_ShadowMap", nullptr);
+    }
+}
+
+void RenderCamera(Camera& camera) {
+    if (!GraphicsDevice::Available()) return;
+    const Ids& ids = GetIds();
+    RenderTexture* target = camera.TargetTexture().get();
+    int targetWidth = 0, targetHeight = 0;
+    if (target) {
+        if (!target->BindForDrawing()) return;
+        targetWidth = target->Width();
+        targetHeight = target->Height();
+    } else {
+        targetWidth = Screen::Width();
+        targetHeight = Screen::Height();
+        if (targetWidth <= 0 || targetHeight <= 0) return;
+        gl::BindFramebuffer(0);
+    }
+    const Rect px = camera.PixelRect();
+    const GLint vx = static_cast<GLint>(std::lround(px.x)), vy = static_cast<GLint>(std::lround(px.y));
+    const GLsizei vw = static_cast<GLsizei>(std::lround(px.width)),
+                  vh = static_cast<GLsizei>(std::lround(px.height));
+    if (vw <= 0 || vh <= 0) return;
+    glViewport(vx, vy, vw, vh);
+
+    if (camera.ClearFlags() != CameraClearFlags::Nothing) {
+        const bool partial = vx != 0 || vy != 0 || vw != targetWidth || vh != targetHeight;
+        if (partial) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(vx, vy, vw, vh);
+        }
+        gl::SetColorMask(true, true);
+        gl::SetDepth(true, true, GL_LEQUAL);
+        GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+        if (camera.ClearFlags() == CameraClearFlags::SolidColor) {
+            const Color& c = camera.BackgroundColor();
+            glClearColor(c.r, c.g, c.b, c.a);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        gl::ClearDepthOne();
+        glClear(bits);
+        if (partial) glDisable(GL_SCISSOR_TEST);
+    }
+
+    const Matrix4x4 view = camera.WorldToCameraMatrix();
+    const Matrix4x4 projection = camera.ProjectionMatrix();
+    const Matrix4x4 viewProjection = projection * view;
+    const Vector3 cameraPosition = camera.GetTransform().Position();
+    const Vector3 forward = camera.GetTransform().Forward();
+    SetMatrix(ids.matrixV, view);
+    SetMatrix(ids.matrixP, projection);
+    SetMatrix(ids.matrixVP, viewProjection);
+    SetVector(ids.cameraPosition, Vector4(cameraPosition, 0.0f));
+    const float t = Time::GameTime();
+    SetVector(ids.time, Vector4(t, Time::DeltaTime(), std::sin(t), std::cos(t)));
+    SetVector(ids.screenParams, Vector4(static_cast<float>(vw), static_cast<float>(vh),
+                                        1.0f / static_cast<float>(vw), 1.0f / static_cast<float>(vh)));
+    SetVector(ids.projectionParams, Vector4(camera.NearClipPlane(), camera.FarClipPlane(),
+                                            camera.Orthographic() ? 1.0f : 0.0f, 0.0f));
+    PrepareLights(camera.GetScene(), false);
+
+    const Frustum frustum(viewProjection);
+    Shader* replacement = camera.ReplacementShader().get();
+    auto& items = Items();
+    items.clear();
+    for (MeshRenderer* r : MeshRenderer::AllRenderers()) {
+        if (&r->GetScene() != &camera.GetScene()) continue;
+        if (!(camera.CullingMask() & (1u << r->GetGameObject().Layer()))) continue;
+        Mesh* mesh = r->GetMesh();
+        if (!mesh || mesh->VertexCount() == 0 || mesh->SubMeshCount() == 0) continue;
+        const Bounds bounds = r->GetBounds();
+        if (!frustum.Visible(bounds)) continue;
+        const float depth = glm::dot(bounds.center - cameraPosition, forward);
+        const auto& materials = r->SharedMaterials();
+        for (int i = 0; i < static_cast<int>(materials.size()); ++i) {
+            Material* material = materials[static_cast<std::size_t>(i)].get();
+            if (!material) continue;
+            Shader* shader = replacement ? replacement : material->GetShader().get();
+            if (!shader) continue;
+            items.push_back({r, mesh, material, shader, std::min(i, mesh->SubMeshCount() - 1),
+                             material->GetRenderQueue(), r->SortingOrder(), depth,
+                             static_cast<int>(items.size())});
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        if (a.depth != b.depth) {
+            if (a.queue >= RenderQueue::Transparent) return a.depth > b.depth; // far to near
+            return a.depth < b.depth;                                          // near to far
+        }
+        return a.order < b.order;
+    });
+
+    frontFaceMirrored = -1;
+    for (const DrawItem& item : items) {
+        if (!item.mesh->PrepareDraw()) continue;
+        const Matrix4x4 m = item.renderer->GetTransform().LocalToWorldMatrix();
+        SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
+        for (int pass = 0; pass < item.shader->PassCount(); ++pass) {
+            if (item.shader->PassName(pass) == "ShadowCaster") continue;
+            if (!item.shader->Bind(pass, item.material)) continue;
+            item.shader->SetObjectMatrices(m);
+            item.mesh->DrawSubMesh(item.submesh);
+            Graphics::CountDrawCall();
+        }
+    }
+    SetMirrored(false);
+    glBindVertexArray(0);
+    if (target) target->ResolveAfterDrawing();
+}
+
+} // namespace jm::render

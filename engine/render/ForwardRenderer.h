@@ -1,0 +1,18 @@
+#pragma once
+// Internal to the render module: how one camera and the key light's shadow map are drawn.
+
+namespace jm {
+
+class Camera;
+class Scene;
+
+namespace render {
+
+// Sets the light globals for the scene and, when the key light casts shadows, renders its shadow
+// map (renderShadows false: only the globals).
+void PrepareLights(Scene& scene, bool renderShadows);
+// Renders one camera into its target (without its after-render callbacks).
+void RenderCamera(Camera& camera);
+
+} // namespace render
+} // namespace jm

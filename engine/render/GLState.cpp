@@ -1,0 +1,159 @@
+#include "engine/render/GLState.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/GraphicsDevice.h"
+
+#include <epoxy/gl.h>
+#include <vector>
+
+namespace jm::gl {
+namespace {
+
+struct Cache {
+    unsigned int program = ~0u;
+    int blend = -1;
+    unsigned int blendSrc = 0, blendDst = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
+    int depthTest = -1, depthWrite = -1;
+    unsigned int depthFunc = 0;
+    int colorMask = -1;
+    int cull = -1;
+    unsigned int framebuffer = ~0u;
+};
+
+Cache& GetCache() {
+    static Cache* cache = new Cache();
+    return *cache;
+}
+
+std::vector<std::function<void()>>& Releases() {
+    static auto* releases = new std::vector<std::function<void()>>();
+    return *releases;
+}
+
+} // namespace
+
+bool Handle::Live() const {
+    return id != 0 && generation == GraphicsDevice::Generation() && GraphicsDevice::Available();
+}
+
+void Handle::Set(unsigned int name) {
+    id = name;
+    generation = GraphicsDevice::Generation();
+}
+
+void ResetStateCache() {
+    GetCache() = Cache{};
+}
+
+void ReleaseContextObjects() {
+    for (auto& release : Releases())
+        release();
+    ResetStateCache();
+}
+
+void OnContextRelease(std::function<void()> release) {
+    Releases().push_back(std::move(release));
+}
+
+void UseProgram(unsigned int program) {
+    Cache& c = GetCache();
+    if (c.program == program) return;
+    c.program = program;
+    glUseProgram(program);
+}
+
+void SetBlend(bool enabled, unsigned int src, unsigned int dst, unsigned int srcAlpha,
+              unsigned int dstAlpha) {
+    Cache& c = GetCache();
+    if (c.blend != static_cast<int>(enabled)) {
+        c.blend = enabled;
+        enabled ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    }
+    if (enabled && (c.blendSrc != src || c.blendDst != dst || c.blendSrcAlpha != srcAlpha ||
+                    c.blendDstAlpha != dstAlpha)) {
+        c.blendSrc = src;
+        c.blendDst = dst;
+        c.blendSrcAlpha = srcAlpha;
+        c.blendDstAlpha = dstAlpha;
+        glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+    }
+}
+
+void SetDepth(bool test, bool write, unsigned int func) {
+    Cache& c = GetCache();
+    if (c.depthTest != static_cast<int>(test)) {
+        c.depthTest = test;
+        test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    }
+    if (test && c.depthFunc != func) {
+        c.depthFunc = func;
+        glDepthFunc(func);
+    }
+    if (c.depthWrite != static_cast<int>(write)) {
+        c.depthWrite = write;
+        glDepthMask(write ? GL_TRUE : GL_FALSE);
+    }
+}
+
+void SetColorMask(bool rgb, bool alpha) {
+    Cache& c = GetCache();
+    const int mask = (rgb ? 1 : 0) | (alpha ? 2 : 0);
+    if (c.colorMask == mask) return;
+    c.colorMask = mask;
+    glColorMask(rgb, rgb, rgb, alpha);
+}
+
+void SetCull(int mode) {
+    Cache& c = GetCache();
+    if (c.cull == mode) return;
+    c.cull = mode;
+    if (mode == 0) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(mode == 1 ? GL_BACK : GL_FRONT);
+    }
+}
+
+void BindFramebuffer(unsigned int framebuffer) {
+    Cache& c = GetCache();
+    if (c.framebuffer == framebuffer) return;
+    c.framebuffer = framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void ClearDepthOne() {
+    if (GraphicsDevice::IsGles())
+        glClearDepthf(1.0f);
+    else
+        glClearDepth(1.0);
+}
+
+void LogErrors(const char* where) {
+#ifndef NDEBUG
+    static unsigned int lastLogged = 0;
+    for (int i = 0; i < 8; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) return;
+        if (error != lastLogged) Log::Warning("render: GL error 0x%04x %s", error, where);
+        lastLogged = error;
+    }
+#else
+    (void)where;
+#endif
+}
+
+void ForgetFramebuffer() {
+    GetCache().framebuffer = ~0u;
+}
+
+KeepFramebuffer::KeepFramebuffer() {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_);
+}
+
+KeepFramebuffer::~KeepFramebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_));
+    GetCache().framebuffer = static_cast<unsigned int>(previous_);
+}
+
+} // namespace jm::gl

@@ -1,0 +1,335 @@
+#include "engine/render/Mesh.h"
+
+#include "engine/core/Log.h"
+
+#include <epoxy/gl.h>
+
+namespace jm {
+namespace {
+
+template <typename T> void Assign(std::vector<T>& to, std::span<const T> from, bool& sizeChanged) {
+    sizeChanged = to.size() != from.size();
+    to.assign(from.begin(), from.end());
+}
+
+} // namespace
+
+Mesh::~Mesh() {
+    ReleaseGL();
+}
+
+std::shared_ptr<Mesh> Mesh::Clone() const {
+    auto copy = std::make_shared<Mesh>(name_);
+    copy->vertices_ = vertices_;
+    copy->normals_ = normals_;
+    copy->uvs_ = uvs_;
+    copy->colors_ = colors_;
+    copy->submeshes_ = submeshes_;
+    copy->bounds_ = bounds_;
+    copy->dynamic_ = dynamic_;
+    return copy;
+}
+
+void Mesh::SetVertices(std::span<const Vector3> vertices) {
+    bool resized = false;
+    Assign(vertices_, vertices, resized);
+    if (resized)
+        validated_ = false, dirty_[Position].MarkAll();
+    else if (!vertices_.empty())
+        dirty_[Position].Mark(0), dirty_[Position].Mark(VertexCount() - 1);
+}
+
+void Mesh::SetNormals(std::span<const Vector3> normals) {
+    bool resized = false;
+    Assign(normals_, normals, resized);
+    if (resized)
+        validated_ = false, dirty_[Normal].MarkAll();
+    else if (!normals_.empty())
+        dirty_[Normal].Mark(0), dirty_[Normal].Mark(static_cast<int>(normals_.size()) - 1);
+}
+
+void Mesh::SetUvs(std::span<const Vector2> uvs) {
+    bool resized = false;
+    Assign(uvs_, uvs, resized);
+    if (resized)
+        validated_ = false, dirty_[Uv].MarkAll();
+    else if (!uvs_.empty())
+        dirty_[Uv].Mark(0), dirty_[Uv].Mark(static_cast<int>(uvs_.size()) - 1);
+}
+
+void Mesh::SetColors(std::span<const Color> colors) {
+    bool resized = false;
+    Assign(colors_, colors, resized);
+    if (resized)
+        validated_ = false, dirty_[ColorStream].MarkAll();
+    else if (!colors_.empty())
+        dirty_[ColorStream].Mark(0), dirty_[ColorStream].Mark(static_cast<int>(colors_.size()) - 1);
+}
+
+void Mesh::SetVertex(int i, const Vector3& p) {
+    vertices_.at(static_cast<std::size_t>(i)) = p;
+    dirty_[Position].Mark(i);
+}
+
+void Mesh::SetNormal(int i, const Vector3& n) {
+    normals_.at(static_cast<std::size_t>(i)) = n;
+    dirty_[Normal].Mark(i);
+}
+
+void Mesh::SetUv(int i, const Vector2& uv) {
+    uvs_.at(static_cast<std::size_t>(i)) = uv;
+    dirty_[Uv].Mark(i);
+}
+
+void Mesh::SetColor(int i, const Color& c) {
+    colors_.at(static_cast<std::size_t>(i)) = c;
+    dirty_[ColorStream].Mark(i);
+}
+
+void Mesh::SetSubMeshCount(int count) {
+    submeshes_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    indicesDirty_ = true;
+    validated_ = false;
+}
+
+void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int submesh) {
+    if (submesh < 0) return;
+    if (submesh >= SubMeshCount()) submeshes_.resize(static_cast<std::size_t>(submesh) + 1);
+    submeshes_[static_cast<std::size_t>(submesh)].assign(indices.begin(), indices.end());
+    indicesDirty_ = true;
+    validated_ = false;
+    RecalculateBounds();
+}
+
+const std::vector<std::uint32_t>& Mesh::Triangles(int submesh) const {
+    static const std::vector<std::uint32_t> empty;
+    if (submesh < 0 || submesh >= SubMeshCount()) return empty;
+    return submeshes_[static_cast<std::size_t>(submesh)];
+}
+
+std::vector<std::uint32_t> Mesh::AllTriangles() const {
+    std::vector<std::uint32_t> all;
+    for (const auto& s : submeshes_)
+        all.insert(all.end(), s.begin(), s.end());
+    return all;
+}
+
+void Mesh::Clear() {
+    vertices_.clear();
+    normals_.clear();
+    uvs_.clear();
+    colors_.clear();
+    submeshes_.clear();
+    bounds_ = Bounds();
+    for (auto& d : dirty_)
+        d.MarkAll();
+    indicesDirty_ = true;
+    validated_ = false;
+}
+
+void Mesh::RecalculateNormals() {
+    const std::size_t n = vertices_.size();
+    const bool resized = normals_.size() != n;
+    normals_.assign(n, Vector3(0.0f));
+    for (const auto& indices : submeshes_) {
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            // Clockwise seen from the front: (b - a) x (c - a) points to the front (length = 2 x area).
+            const Vector3 face = glm::cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+            normals_[a] += face;
+            normals_[b] += face;
+            normals_[c] += face;
+        }
+    }
+    for (Vector3& v : normals_) {
+        const float len2 = glm::dot(v, v);
+        v = len2 > 1e-30f ? v / std::sqrt(len2) : Vector3(0, 1, 0);
+    }
+    if (resized)
+        validated_ = false, dirty_[Normal].MarkAll();
+    else if (n)
+        dirty_[Normal].Mark(0), dirty_[Normal].Mark(static_cast<int>(n) - 1);
+}
+
+void Mesh::RecalculateBounds() {
+    if (vertices_.empty()) {
+        bounds_ = Bounds();
+        return;
+    }
+    Vector3 lo = vertices_[0], hi = vertices_[0];
+    for (const Vector3& v : vertices_) {
+        lo = glm::min(lo, v);
+        hi = glm::max(hi, v);
+    }
+    bounds_ = Bounds::FromMinMax(lo, hi);
+}
+
+void Mesh::MarkDynamic() {
+    if (dynamic_) return;
+    dynamic_ = true;
+    for (auto& d : dirty_)
+        d.MarkAll(); // reallocate with the dynamic usage
+}
+
+bool Mesh::Validate() {
+    const std::size_t n = vertices_.size();
+    auto fits = [n](std::size_t size) { return size == 0 || size == n; };
+    std::string why;
+    if (!fits(normals_.size()))
+        why = "normals";
+    else if (!fits(uvs_.size()))
+        why = "texture coordinates";
+    else if (!fits(colors_.size()))
+        why = "colours";
+    if (!why.empty()) {
+        why += " do not match the vertex count";
+    } else {
+        for (const auto& indices : submeshes_) {
+            if (indices.size() % 3 != 0) why = "a submesh's index count is not a multiple of 3";
+            for (std::uint32_t i : indices)
+                if (i >= n) {
+                    why = "an index is out of range (" + std::to_string(i) + " of " + std::to_string(n) + ")";
+                    break;
+                }
+            if (!why.empty()) break;
+        }
+    }
+    if (!why.empty()) {
+        if (!invalidLogged_) Log::Warning("render: mesh '%s' is not drawn: %s", name_.c_str(), why.c_str());
+        invalidLogged_ = true;
+        return false;
+    }
+    invalidLogged_ = false;
+    return true;
+}
+
+void Mesh::ReleaseGL() {
+    if (vao_.Live()) {
+        GLuint vao = vao_.id;
+        glDeleteVertexArrays(1, &vao);
+    }
+    for (auto& b : buffers_)
+        if (b.Live()) {
+            GLuint id = b.id;
+            glDeleteBuffers(1, &id);
+        }
+    if (indexBuffer_.Live()) {
+        GLuint id = indexBuffer_.id;
+        glDeleteBuffers(1, &id);
+    }
+    vao_.Forget();
+    for (auto& b : buffers_)
+        b.Forget();
+    indexBuffer_.Forget();
+}
+
+void Mesh::UploadStream(int stream, const void* data, std::size_t elementSize, std::size_t count,
+                        int components) {
+    Dirty& d = dirty_[stream];
+    gl::Handle& buffer = buffers_[stream];
+    if (count == 0) {
+        glDisableVertexAttribArray(static_cast<GLuint>(stream));
+        bufferCount_[stream] = 0;
+        d = Dirty{};
+        d.whole = false;
+        return;
+    }
+    if (!buffer.Live()) {
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        buffer.Set(id);
+        d.MarkAll();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    if (d.whole || bufferCount_[stream] != count) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(elementSize * count), data,
+                     dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        uploadedBytes_ += elementSize * count;
+        bufferCount_[stream] = count;
+        glEnableVertexAttribArray(static_cast<GLuint>(stream));
+        glVertexAttribPointer(static_cast<GLuint>(stream), components, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(elementSize), nullptr);
+    } else if (d.lo != d.hi) {
+        const std::size_t lo = static_cast<std::size_t>(d.lo),
+                          hi = std::min(static_cast<std::size_t>(d.hi), count);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(lo * elementSize),
+                        static_cast<GLsizeiptr>((hi - lo) * elementSize),
+                        static_cast<const char*>(data) + lo * elementSize);
+        uploadedBytes_ += (hi - lo) * elementSize;
+    }
+    d = Dirty{};
+    d.whole = false;
+}
+
+bool Mesh::PrepareDraw() {
+    if (vertices_.empty() || submeshes_.empty()) return false;
+    if (!validated_) {
+        valid_ = Validate();
+        validated_ = true;
+    }
+    if (!valid_) return false;
+
+    if (!vao_.Live()) {
+        // First draw, or a new context: everything is made again.
+        vao_.Forget();
+        for (auto& b : buffers_)
+            b.Forget();
+        indexBuffer_.Forget();
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        vao_.Set(vao);
+        for (auto& d : dirty_)
+            d.MarkAll();
+        indicesDirty_ = true;
+    }
+    glBindVertexArray(vao_.id);
+
+    if (dirty_[Position].Any())
+        UploadStream(Position, vertices_.data(), sizeof(Vector3), vertices_.size(), 3);
+    if (dirty_[Normal].Any()) UploadStream(Normal, normals_.data(), sizeof(Vector3), normals_.size(), 3);
+    if (dirty_[Uv].Any()) UploadStream(Uv, uvs_.data(), sizeof(Vector2), uvs_.size(), 2);
+    if (dirty_[ColorStream].Any())
+        UploadStream(ColorStream, colors_.data(), sizeof(Color), colors_.size(), 4);
+    // Constant values for the streams the mesh does not have (context state, not vertex-array state).
+    if (normals_.empty()) glVertexAttrib4f(Normal, 0, 1, 0, 0);
+    if (uvs_.empty()) glVertexAttrib4f(Uv, 0, 0, 0, 1);
+    if (colors_.empty()) glVertexAttrib4f(ColorStream, 1, 1, 1, 1);
+
+    if (indicesDirty_) {
+        if (!indexBuffer_.Live()) {
+            GLuint id = 0;
+            glGenBuffers(1, &id);
+            indexBuffer_.Set(id);
+        }
+        std::size_t total = 0;
+        submeshOffsets_.resize(submeshes_.size());
+        for (std::size_t s = 0; s < submeshes_.size(); ++s) {
+            submeshOffsets_[s] = total;
+            total += submeshes_[s].size();
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.id);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint32_t)), nullptr,
+                     GL_STATIC_DRAW);
+        for (std::size_t s = 0; s < submeshes_.size(); ++s)
+            if (!submeshes_[s].empty())
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
+                                static_cast<GLintptr>(submeshOffsets_[s] * sizeof(std::uint32_t)),
+                                static_cast<GLsizeiptr>(submeshes_[s].size() * sizeof(std::uint32_t)),
+                                submeshes_[s].data());
+        uploadedBytes_ += total * sizeof(std::uint32_t);
+        indicesDirty_ = false;
+    }
+    return true;
+}
+
+void Mesh::DrawSubMesh(int submesh) const {
+    if (submesh < 0 || submesh >= SubMeshCount()) return;
+    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
+    if (indices.empty()) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(submeshOffsets_[static_cast<std::size_t>(submesh)] *
+                                                 sizeof(std::uint32_t)));
+}
+
+} // namespace jm

@@ -1,0 +1,83 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/render/Camera.h"
+#include "engine/render/ForwardRenderer.h"
+#include "engine/render/GLState.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Screen.h"
+
+#include <algorithm>
+#include <epoxy/gl.h>
+
+namespace jm {
+
+RenderSystem::RenderSystem(Scene& scene) : scene_(scene) {
+    scene_.AddSystem(this);
+}
+
+RenderSystem::~RenderSystem() {
+    scene_.RemoveSystem(this);
+}
+
+int RenderSystem::AddOverlay(std::function<void()> draw) {
+    const int handle = nextHandle_++;
+    overlays_.emplace_back(handle, std::move(draw));
+    return handle;
+}
+
+void RenderSystem::RemoveOverlay(int handle) {
+    std::erase_if(overlays_, [handle](const auto& o) { return o.first == handle; });
+}
+
+void RenderSystem::RenderFrame(bool present) {
+    camerasRendered_ = 0;
+    if (!enabled_ || !GraphicsDevice::Available()) return;
+
+    // The screen starts black, whatever the cameras cover.
+    if (Screen::Width() > 0 && Screen::Height() > 0) {
+        gl::BindFramebuffer(0);
+        glViewport(0, 0, Screen::Width(), Screen::Height());
+        gl::SetColorMask(true, true);
+        gl::SetDepth(true, true, GL_LEQUAL);
+        glClearColor(0, 0, 0, 1);
+        gl::ClearDepthOne();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    render::PrepareLights(scene_, true);
+
+    cameras_.clear();
+    for (Camera* c : Camera::AllCameras())
+        if (&c->GetScene() == &scene_) cameras_.push_back(c);
+    std::sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+        if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
+        return a->EnableOrder() < b->EnableOrder();
+    });
+    // A camera disabled by an earlier camera's callback is skipped.
+    for (Camera* c : cameras_) {
+        if (std::find(Camera::AllCameras().begin(), Camera::AllCameras().end(), c) ==
+            Camera::AllCameras().end())
+            continue;
+        render::RenderCamera(*c);
+        ++camerasRendered_;
+        c->RunAfterRenderCallbacks();
+    }
+
+    gl::LogErrors("while rendering the cameras");
+    if (!overlays_.empty() && Screen::Width() > 0 && Screen::Height() > 0) {
+        for (std::size_t i = 0; i < overlays_.size(); ++i) {
+            gl::BindFramebuffer(0);
+            glViewport(0, 0, Screen::Width(), Screen::Height());
+            overlays_[i].second();
+            gl::ResetStateCache(); // the overlay used GL directly
+            glBindVertexArray(0);
+        }
+    }
+    gl::LogErrors("in an overlay");
+    if (present) {
+        GraphicsDevice::CountFrame();
+        if (present_) present_();
+    }
+}
+
+} // namespace jm

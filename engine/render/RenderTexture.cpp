@@ -1,0 +1,292 @@
+#include "engine/render/RenderTexture.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/GraphicsDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <epoxy/gl.h>
+
+namespace jm {
+namespace {
+
+struct GLFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+};
+
+GLFormat ToGL(RenderTextureFormat f) {
+    switch (f) {
+    case RenderTextureFormat::RGBA16F:
+        return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case RenderTextureFormat::R32F:
+        return {GL_R32F, GL_RED, GL_FLOAT};
+    case RenderTextureFormat::RG32F:
+        return {GL_RG32F, GL_RG, GL_FLOAT};
+    case RenderTextureFormat::RGBA8:
+        break;
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+void DeleteFramebuffer(gl::Handle& h) {
+    if (h.Live()) {
+        GLuint id = h.id;
+        glDeleteFramebuffers(1, &id);
+    }
+    h.Forget();
+}
+
+void DeleteRenderbuffer(gl::Handle& h) {
+    if (h.Live()) {
+        GLuint id = h.id;
+        glDeleteRenderbuffers(1, &id);
+    }
+    h.Forget();
+}
+
+} // namespace
+
+int RenderTextureChannels(RenderTextureFormat format) {
+    switch (format) {
+    case RenderTextureFormat::R32F:
+        return 1;
+    case RenderTextureFormat::RG32F:
+        return 2;
+    case RenderTextureFormat::RGBA16F:
+    case RenderTextureFormat::RGBA8:
+        break;
+    }
+    return 4;
+}
+
+const char* RenderTextureFormatName(RenderTextureFormat format) {
+    switch (format) {
+    case RenderTextureFormat::RGBA16F:
+        return "RGBA16F";
+    case RenderTextureFormat::R32F:
+        return "R32F";
+    case RenderTextureFormat::RG32F:
+        return "RG32F";
+    case RenderTextureFormat::RGBA8:
+        break;
+    }
+    return "RGBA8";
+}
+
+bool IsFloatFormat(RenderTextureFormat format) {
+    return format != RenderTextureFormat::RGBA8;
+}
+
+RenderTexture::RenderTexture(int width, int height, RenderTextureFormat format, bool depth, int antiAliasing)
+    : format_(format), depth_(depth), antiAliasing_(1) {
+    if (width < 1 || height < 1 || width > MaxSize || height > MaxSize)
+        Log::Warning("render: render texture size %dx%d is outside 1..%d; clamped", width, height, MaxSize);
+    width_ = std::clamp(width, 1, MaxSize);
+    height_ = std::clamp(height, 1, MaxSize);
+    if (antiAliasing > 1 && format == RenderTextureFormat::RGBA8) antiAliasing_ = std::min(antiAliasing, 8);
+    if (IsFloatFormat(format)) filter_ = FilterMode::Bilinear;
+}
+
+RenderTexture::~RenderTexture() {
+    ReleaseGL();
+}
+
+void RenderTexture::ReleaseGL() const {
+    DeleteFramebuffer(framebuffer_);
+    DeleteFramebuffer(msFramebuffer_);
+    DeleteRenderbuffer(depthBuffer_);
+    DeleteRenderbuffer(msColorBuffer_);
+    DeleteRenderbuffer(msDepthBuffer_);
+    if (texture_.Live()) {
+        GLuint id = texture_.id;
+        glDeleteTextures(1, &id);
+    }
+    texture_.Forget();
+    gl::ForgetFramebuffer();
+}
+
+void RenderTexture::Release() {
+    if (GraphicsDevice::Available()) ReleaseGL();
+}
+
+bool RenderTexture::IsCreated() const {
+    return texture_.Live() && framebuffer_.Live();
+}
+
+bool RenderTexture::Create() {
+    return GraphicsDevice::Available() && Make();
+}
+
+bool RenderTexture::Make() const {
+    if (IsCreated() && (antiAliasing_ == 1 || msFramebuffer_.Live())) return true;
+    if (failed_ && failedGeneration_ == GraphicsDevice::Generation()) return false;
+    auto fail = [this](const char* why) {
+        if (!failed_ || failedGeneration_ != GraphicsDevice::Generation())
+            Log::Warning("render: cannot make a %dx%d %s render texture: %s", width_, height_,
+                         RenderTextureFormatName(format_), why);
+        failed_ = true;
+        failedGeneration_ = GraphicsDevice::Generation();
+        ReleaseGL();
+        return false;
+    };
+    if (IsFloatFormat(format_) && !GraphicsDevice::SupportsFloatRenderTargets())
+        return fail("float colour buffers are not supported here");
+
+    gl::KeepFramebuffer keep;
+    texture_.Forget();
+    framebuffer_.Forget();
+    depthBuffer_.Forget();
+    msFramebuffer_.Forget();
+    msColorBuffer_.Forget();
+    msDepthBuffer_.Forget();
+
+    const GLFormat f = ToGL(format_);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    texture_.Set(id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, width_, height_, 0, f.format, f.type, nullptr);
+    ApplySampler(false, format_ == RenderTextureFormat::R32F || format_ == RenderTextureFormat::RG32F);
+
+    glGenFramebuffers(1, &id);
+    framebuffer_.Set(id);
+    glBindFramebuffer(GL_FRAMEBUFFER, id);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.id, 0);
+    if (depth_ && antiAliasing_ == 1) {
+        glGenRenderbuffers(1, &id);
+        depthBuffer_.Set(id);
+        glBindRenderbuffer(GL_RENDERBUFFER, id);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, id);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return fail("incomplete framebuffer");
+
+    if (antiAliasing_ > 1) {
+        GLint maxSamples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const int samples = std::min(antiAliasing_, static_cast<int>(maxSamples));
+        glGenFramebuffers(1, &id);
+        msFramebuffer_.Set(id);
+        glBindFramebuffer(GL_FRAMEBUFFER, id);
+        glGenRenderbuffers(1, &id);
+        msColorBuffer_.Set(id);
+        glBindRenderbuffer(GL_RENDERBUFFER, id);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, id);
+        if (depth_) {
+            glGenRenderbuffers(1, &id);
+            msDepthBuffer_.Set(id);
+            glBindRenderbuffer(GL_RENDERBUFFER, id);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, id);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return fail("incomplete multisampled framebuffer");
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    failed_ = false;
+    return true;
+}
+
+unsigned int RenderTexture::Realize() const {
+    if (!Make()) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture_.id);
+    if (samplerDirty_)
+        ApplySampler(false, format_ == RenderTextureFormat::R32F || format_ == RenderTextureFormat::RG32F);
+    return texture_.id;
+}
+
+bool RenderTexture::BindForDrawing() {
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    gl::BindFramebuffer(antiAliasing_ > 1 ? msFramebuffer_.id : framebuffer_.id);
+    glViewport(0, 0, width_, height_);
+    return true;
+}
+
+void RenderTexture::ResolveAfterDrawing() {
+    if (antiAliasing_ <= 1 || !msFramebuffer_.Live() || !framebuffer_.Live()) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFramebuffer_.id);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.id);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl::ForgetFramebuffer();
+}
+
+bool RenderTexture::SetPixelData(std::span<const float> data) {
+    const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
+    if (data.size() != want) {
+        Log::Warning("render: SetPixelData got %zu floats for a %dx%d %s texture (%zu wanted)", data.size(),
+                     width_, height_, RenderTextureFormatName(format_), want);
+        return false;
+    }
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    const GLFormat f = ToGL(format_);
+    glBindTexture(GL_TEXTURE_2D, texture_.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (format_ == RenderTextureFormat::RGBA8) {
+        std::vector<unsigned char> bytes(want);
+        for (std::size_t i = 0; i < want; ++i)
+            bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(data[i], 0.0f, 1.0f) * 255.0f));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE, bytes.data());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_FLOAT, data.data());
+    }
+    return true;
+}
+
+bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& out) const {
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    x = std::clamp(x, 0, width_);
+    y = std::clamp(y, 0, height_);
+    w = std::clamp(w, 0, width_ - x);
+    h = std::clamp(h, 0, height_ - y);
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    const int channels = Channels();
+    out.resize(count * channels);
+    if (count == 0) return true;
+    gl::BindFramebuffer(framebuffer_.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (format_ == RenderTextureFormat::RGBA8) {
+        std::vector<unsigned char> bytes(count * 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        for (std::size_t i = 0; i < count * 4; ++i)
+            out[i] = bytes[i] / 255.0f;
+        return true;
+    }
+    // RGBA + FLOAT is the one combination GLES 3 always accepts for float colour buffers.
+    std::vector<float> rgba(count * 4);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] = rgba[i * 4 + c];
+    return true;
+}
+
+bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, std::vector<Color32>& out) const {
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    x = std::clamp(x, 0, width_);
+    y = std::clamp(y, 0, height_);
+    w = std::clamp(w, 0, width_ - x);
+    h = std::clamp(h, 0, height_ - y);
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    out.resize(count);
+    if (count == 0) return true;
+    gl::BindFramebuffer(framebuffer_.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (format_ == RenderTextureFormat::RGBA8) {
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return true;
+    }
+    std::vector<float> rgba(count * 4);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
+    auto byte = [](float v) {
+        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = {byte(rgba[i * 4]), byte(rgba[i * 4 + 1]), byte(rgba[i * 4 + 2]), byte(rgba[i * 4 + 3])};
+    return true;
+}
+
+} // namespace jm

@@ -1,0 +1,28 @@
+#pragma once
+// Internal to the render module: the depth texture the key light renders its shadow into, sampled
+// by shaders as jm_ShadowMap (a sampler2DShadow with hardware comparison).
+
+#include "engine/render/Texture.h"
+
+namespace jm {
+
+class ShadowMap final : public Texture {
+public:
+    explicit ShadowMap(int size);
+    ~ShadowMap() override;
+
+    // Binds its framebuffer, sets the viewport and clears the depth to 1; false without GL.
+    bool BindForDrawing();
+    void Resize(int size);
+
+private:
+    unsigned int Realize() const override;
+    bool Make() const;
+
+    mutable gl::Handle framebuffer_;
+};
+
+// A 1 x 1 shadow map that is lit everywhere, bound when no light casts shadows.
+const Texture* DefaultShadowMap();
+
+} // namespace jm

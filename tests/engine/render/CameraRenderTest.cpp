@@ -1,0 +1,147 @@
+#include "RenderTestUtil.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "support/GLTest.h"
+
+namespace jm {
+namespace {
+
+using CameraRender = test::GLTest;
+using test::AddCamera;
+using test::AddRenderer;
+using test::MakeQuad;
+using test::PixelAt;
+
+std::shared_ptr<Material> FlatMaterial(Color32 color) {
+    auto texture = Texture2D::Create(4, 4);
+    texture->Fill(color);
+    texture->Apply();
+    auto material = Material::Create("Unlit/Texture");
+    material->SetMainTexture(texture);
+    return material;
+}
+
+TEST_F(CameraRender, UnlitQuadOfAFlatColourGivesExactlyThoseBytes) {
+    Scene scene;
+    Camera* camera = AddCamera(scene);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    camera->SetBackgroundColor(Color::Clear());
+    camera->SetTargetTexture(RenderTexture::Create(32, 32));
+    const Color32 colour{201, 13, 77, 255};
+    AddRenderer(scene, "piece", MakeQuad(), FlatMaterial(colour));
+
+    camera->Render();
+    const Image image = Graphics::ReadPixels(*camera->TargetTexture());
+    // The quad covers the middle half; the rest stays transparent.
+    EXPECT_EQ(PixelAt(image, 16, 16), colour);
+    EXPECT_EQ(PixelAt(image, 9, 9), colour);
+    EXPECT_EQ(PixelAt(image, 22, 22), colour);
+    EXPECT_EQ(PixelAt(image, 2, 2), (Color32{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(image, 29, 16), (Color32{0, 0, 0, 0}));
+}
+
+TEST_F(CameraRender, CullingMaskSelectsLayersAndReplacementShaderUsesTheMaterialsValues) {
+    Scene scene;
+    Camera* camera = AddCamera(scene);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    camera->SetBackgroundColor(Color::Black());
+    camera->SetTargetTexture(RenderTexture::Create(16, 16, RenderTextureFormat::RGBA8, true));
+    // Near quad on layer 3, far one on layer 5: the mask decides which one shows.
+    MeshRenderer* near = AddRenderer(scene, "near", MakeQuad(), FlatMaterial({255, 0, 0, 255}), {0, 0, -1});
+    MeshRenderer* far = AddRenderer(scene, "far", MakeQuad(), FlatMaterial({0, 0, 255, 255}), {0, 0, 1});
+    near->GetGameObject().SetLayer(3);
+    far->GetGameObject().SetLayer(5);
+
+    struct Case {
+        std::uint32_t mask;
+        Color32 expected;
+    };
+    for (const Case c : {Case{Camera::AllLayers, {255, 0, 0, 255}}, Case{1u << 5, {0, 0, 255, 255}},
+                         Case{1u << 3, {255, 0, 0, 255}}, Case{1u << 0, {0, 0, 0, 255}}}) {
+        camera->SetCullingMask(c.mask);
+        camera->Render();
+        EXPECT_EQ(PixelAt(Graphics::ReadPixels(*camera->TargetTexture()), 8, 8), c.expected)
+            << "mask " << c.mask;
+    }
+
+    // A lit material photographed through the unlit replacement shows its texture as it is.
+    auto lit = Material::Create("Lit");
+    auto texture = Texture2D::Create(1, 1);
+    texture->Fill({12, 200, 99, 255});
+    texture->Apply();
+    lit->SetMainTexture(texture);
+    lit->SetMainColor(Color(0.5f, 0.5f, 0.5f, 1));
+    near->SetSharedMaterial(lit);
+    camera->SetCullingMask(1u << 3);
+    camera->SetReplacementShader(Shader::Find("Unlit/Texture"));
+    camera->Render();
+    EXPECT_EQ(PixelAt(Graphics::ReadPixels(*camera->TargetTexture()), 8, 8), (Color32{12, 200, 99, 255}));
+}
+
+TEST_F(CameraRender, SystemRendersCamerasByDepthWithTheirCallbacksThenOverlaysThenPresents) {
+    Scene scene;
+    RenderSystem system(scene);
+    std::vector<std::string> order;
+    system.SetPresent([&] { order.push_back("present"); });
+    system.AddOverlay([&] { order.push_back("overlay"); });
+    Camera* late = AddCamera(scene, "late");
+    late->SetDepth(5);
+    late->SetTargetTexture(RenderTexture::Create(4, 4));
+    Camera* early = AddCamera(scene, "early");
+    early->SetDepth(-1);
+    early->SetTargetTexture(RenderTexture::Create(4, 4));
+    Camera* off = AddCamera(scene, "off");
+    off->SetEnabled(false);
+    late->AddAfterRenderCallback([&](Camera&) { order.push_back("late"); });
+    early->AddAfterRenderCallback([&](Camera&) { order.push_back("early"); });
+    off->AddAfterRenderCallback([&](Camera&) { order.push_back("off"); });
+    const int removed = early->AddAfterRenderCallback([&](Camera&) { order.push_back("removed"); });
+    early->RemoveAfterRenderCallback(removed);
+
+    scene.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "late", "overlay", "present"}));
+    EXPECT_EQ(system.CamerasRendered(), 2);
+}
+
+TEST_F(CameraRender, LitShadersDrawAndKeyLightShadowsDarkenTheFloor) {
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddCamera(scene);
+    camera->GetTransform().SetPosition({0, 6, 0});
+    camera->GetTransform().SetEulerAngles({90, 0, 0}); // straight down
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3);
+    camera->SetTargetTexture(RenderTexture::Create(64, 64, RenderTextureFormat::RGBA8, true));
+    GameObject* lightObject = scene.CreateGameObject("key");
+    lightObject->GetTransform().SetEulerAngles({90, 0, 0}); // shining straight down
+    auto* light = lightObject->AddComponent<Light>();
+    light->SetShadows(LightShadows::Soft);
+    light->SetShadowStrength(1.0f);
+    light->SetShadowRadius(4);
+
+    auto floorMaterial = Material::Create("Lit");
+    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), floorMaterial);
+    floor->GetTransform().SetEulerAngles({90, 0, 0}); // facing up
+    floor->GetTransform().SetLocalScale({3, 3, 1});
+    MeshRenderer* blocker =
+        AddRenderer(scene, "blocker", MakeQuad(), Material::Create("Standard"), {0, 2, 0});
+    blocker->GetTransform().SetEulerAngles({90, 0, 0});
+    blocker->GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+    blocker->GetGameObject().SetLayer(1);
+    camera->SetCullingMask(1u << 0); // the camera sees the floor only; the blocker still casts
+
+    scene.RunFrame(1.0f / 60.0f);
+    const Image image = Graphics::ReadPixels(*camera->TargetTexture());
+    const Color32 shadowed = PixelAt(image, 32, 32), lit = PixelAt(image, 4, 4);
+    EXPECT_GT(lit.r, 150);
+    EXPECT_LT(shadowed.r + 60, lit.r) << "the blocker's shadow should darken the middle of the floor";
+}
+
+} // namespace
+} // namespace jm

@@ -1,0 +1,121 @@
+#include "engine/render/RenderTexture.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "support/GLTest.h"
+#include "support/LogCapture.h"
+
+#include <cmath>
+
+namespace jm {
+namespace {
+
+using RenderTextureTest = test::GLTest;
+
+TEST_F(RenderTextureTest, ReadBackGivesTheClearColour) {
+    for (int antiAliasing : {1, 4}) {
+        auto rt = RenderTexture::Create(16, 8, RenderTextureFormat::RGBA8, true, antiAliasing);
+        Graphics::Clear(rt.get(), Color(1.0f, 128 / 255.0f, 0.0f, 64 / 255.0f));
+        const Image image = Graphics::ReadPixels(*rt);
+        ASSERT_EQ(image.width, 16);
+        ASSERT_EQ(image.height, 8);
+        for (int i = 0; i < 16 * 8; ++i) {
+            const std::uint8_t* p = &image.pixels[static_cast<std::size_t>(i) * 4];
+            ASSERT_EQ(p[0], 255) << "antiAliasing " << antiAliasing;
+            ASSERT_EQ(p[1], 128);
+            ASSERT_EQ(p[2], 0);
+            ASSERT_EQ(p[3], 64);
+        }
+    }
+}
+
+// A pass that writes values outside 0..1, which only float targets keep.
+constexpr const char* WriteValues = R"(@shader Test/WriteValues
+@pass
+@fragment
+in vec2 v_UV;
+uniform vec4 _Value;
+void main() { fragColor = _Value + vec4(floor(v_UV.x * 4.0), 0.0, 0.0, 0.0); }
+)";
+
+TEST_F(RenderTextureTest, FloatTargetsHoldFloatValues) {
+    auto shader = Shader::FromSource(WriteValues, "test");
+    ASSERT_TRUE(shader);
+    auto material = Material::Create(shader);
+    material->SetVector("_Value", Vector4(-2.5f, 1234.5f, 0.125f, 3.0f));
+    struct Case {
+        RenderTextureFormat format;
+        float tolerance;
+    };
+    for (const Case c : {Case{RenderTextureFormat::RGBA16F, 0.5f}, Case{RenderTextureFormat::R32F, 1e-4f},
+                         Case{RenderTextureFormat::RG32F, 1e-4f}}) {
+        SCOPED_TRACE(RenderTextureFormatName(c.format));
+        auto rt = RenderTexture::Create(4, 2, c.format);
+        Graphics::Blit(nullptr, rt.get(), material.get(), 0);
+        const std::vector<float> data = Graphics::ReadPixelsFloat(*rt);
+        const int channels = rt->Channels();
+        ASSERT_EQ(data.size(), static_cast<std::size_t>(4 * 2 * channels));
+        const float expected[4] = {-2.5f, 1234.5f, 0.125f, 3.0f};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int ch = 0; ch < channels; ++ch) {
+                    const float want = expected[ch] + (ch == 0 ? static_cast<float>(x) : 0.0f);
+                    EXPECT_NEAR(data[static_cast<std::size_t>((y * 4 + x) * channels + ch)], want,
+                                c.tolerance)
+                        << "texel " << x << "," << y << " channel " << ch;
+                }
+    }
+}
+
+TEST_F(RenderTextureTest, SetPixelDataRoundTripsAndCopiesAcrossFormats) {
+    auto source = RenderTexture::Create(3, 2, RenderTextureFormat::RG32F);
+    const std::vector<float> values = {0.5f, -1.0f, 2.0f,  3.0f,   1000.0f, -7.25f,
+                                       0.0f, 1.0f,  42.0f, 0.001f, -0.5f,   9.0f};
+    ASSERT_TRUE(source->SetPixelData(values));
+    EXPECT_EQ(Graphics::ReadPixelsFloat(*source), values);
+
+    // Copy into RGBA16F: the two channels arrive (within half precision), the others read as 0 and 1.
+    auto half = RenderTexture::Create(3, 2, RenderTextureFormat::RGBA16F);
+    Graphics::CopyTexture(*source, *half);
+    const std::vector<float> copied = Graphics::ReadPixelsFloat(*half);
+    ASSERT_EQ(copied.size(), 3u * 2u * 4u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(copied[i * 4], values[i * 2], std::fabs(values[i * 2]) * 1e-3f + 1e-3f);
+        EXPECT_NEAR(copied[i * 4 + 1], values[i * 2 + 1], std::fabs(values[i * 2 + 1]) * 1e-3f + 1e-3f);
+    }
+
+    test::LogCapture log;
+    EXPECT_FALSE(source->SetPixelData(std::vector<float>(5, 0.0f)));
+    EXPECT_TRUE(log.Contains("SetPixelData got 5 floats"));
+}
+
+TEST_F(RenderTextureTest, BlitIntoItselfIsRefused) {
+    auto rt = RenderTexture::Create(2, 2);
+    Graphics::Clear(rt.get(), Color(0, 1, 0, 1));
+    test::LogCapture log;
+    Graphics::Blit(rt.get(), rt.get());
+    EXPECT_TRUE(log.Contains("into itself"));
+    EXPECT_EQ(Graphics::ReadPixels(*rt).pixels[1], 255);
+}
+
+TEST_F(RenderTextureTest, CopyIntoTexture2DIsReadableAfterReadPixels) {
+    auto rt = RenderTexture::Create(4, 4);
+    Graphics::Clear(rt.get(), Color(0.2f, 0.4f, 0.6f, 0.8f));
+    auto texture = Texture2D::Create(4, 4);
+    ASSERT_TRUE(texture->ReadPixels(*rt, Rect(0, 0, 4, 4)));
+    EXPECT_EQ(texture->GetPixel(3, 3), ToColor32(Color(0.2f, 0.4f, 0.6f, 0.8f)));
+
+    // GPU copy the other way: a texture drawn into a render texture.
+    texture->Fill({10, 20, 30, 255});
+    texture->Apply();
+    auto back = RenderTexture::Create(2, 2);
+    Graphics::CopyTexture(*texture, *back);
+    const Image image = Graphics::ReadPixels(*back);
+    EXPECT_EQ(image.pixels[0], 10);
+    EXPECT_EQ(image.pixels[1], 20);
+    EXPECT_EQ(image.pixels[2], 30);
+}
+
+} // namespace
+} // namespace jm
