@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace jm {
 
@@ -27,19 +28,24 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : anchor_(object ? static_cast<const Object*>(object)->Anchor() : nullptr) {}
+    Ref(T* object) : object_(object), anchor_(object ? static_cast<const Object*>(object)->Anchor() : nullptr) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
-    T* Get() const { return anchor_ && *anchor_ ? static_cast<T*>(dynamic_cast<T*>(*anchor_)) : nullptr; }
+    // Reading needs only a declaration of T (the pointer is kept beside the anchor).
+    T* Get() const { return anchor_ && *anchor_ ? object_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
     bool operator==(const T* other) const { return Get() == other; }
-    void Reset() { anchor_.reset(); }
+    void Reset() {
+        object_ = nullptr;
+        anchor_.reset();
+    }
 
 private:
+    T* object_ = nullptr;
     std::shared_ptr<Object*> anchor_;
 };
 
