@@ -1,0 +1,219 @@
+#include "game/level/SyringeController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/Tweens.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/foundation/GameManager.h"
+#include "game/foundation/GameStorage.h"
+#include "game/level/DragAndDrop.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/JellyPlaceController.h"
+#include "game/level/Joystick.h"
+#include "game/paint/Fluid.h"
+#include "game/services/CameraController.h"
+#include "game/ui/GamePanelController.h"
+
+namespace jm {
+namespace {
+
+constexpr float RiseHeight = 2.0f; // world y the syringe rises to before each flight
+constexpr float RiseTime = 0.2f;   // seconds
+constexpr float FlightTime = 0.5f; // seconds
+constexpr float RefillTime = 0.2f; // seconds, also each half of a reload
+constexpr float DipDepth = 0.1f;   // the body's local y on a press
+constexpr float DipTime = 0.1f;    // seconds
+
+// The transform of an editor-set part, or null (logged) when the scene left it out.
+Transform* Part(const Ref<GameObject>& part, const char* name) {
+    if (GameObject* go = part.Get()) return &go->GetTransform();
+    Log::Warning("syringe: the %s is not set", name);
+    return nullptr;
+}
+
+} // namespace
+
+void SyringeController::Awake() {
+    if (dependencyContainerSO)
+        dependencyContainerSO->syringeController = this;
+    else
+        Log::Warning("syringe: no dependency container; nothing can reach the syringe");
+    PrepareForLevel();
+}
+
+void SyringeController::OnEnable() {
+    GameManager::PrepereLevelAction.Add<&SyringeController::PrepareForLevel>(this);
+    ReloadColorAction.Add<&SyringeController::ReloadColor>(this);
+}
+
+void SyringeController::OnDisable() {
+    GameManager::PrepereLevelAction.Remove<&SyringeController::PrepareForLevel>(this);
+    ReloadColorAction.Remove<&SyringeController::ReloadColor>(this);
+}
+
+void SyringeController::PrepareForLevel() {
+    // End what is under way first: a flight that went on would carry the syringe back over the
+    // mould and its arrival would act on the next level's pieces. The dip is completed rather than
+    // dropped so the body keeps the height every press/release pair returns it to.
+    Tweens::KillAll(GetTransform());
+    syringeTween.Complete();
+    syringeTween = {};
+    colorSequence.Kill();
+    colorSequence = {};
+
+    canMove = false;
+    Transform& t = GetTransform();
+    t.SetPosition(startPosition);
+    t.SetEulerAngles(startRotation);
+    if (SyringeDisplayStatusAction.HasSubscribers()) SyringeDisplayStatusAction.Raise(false);
+}
+
+void SyringeController::Update() {
+    if (buttonPressed || !canMove) return;
+    Joystick* stick = dependencyContainerSO ? dependencyContainerSO->joystick.Get() : nullptr;
+    if (!stick) {
+        if (!warnedNoStick) Log::Warning("syringe: no on-screen stick registered; the syringe cannot move");
+        warnedNoStick = true;
+        return;
+    }
+    Transform& t = GetTransform();
+    Vector3 p(startPos.x + stick->Horizontal() * speed, t.Position().y,
+              startPos.z + stick->Vertical() * speed);
+    // One rule a frame, the first that applies.
+    if (p.x >= rightBorder)
+        p.x = rightBorder;
+    else if (p.x <= leftBorder)
+        p.x = leftBorder;
+    else if (p.z >= topBorder)
+        p.z = topBorder;
+    else if (p.z <= downBorder)
+        p.z = downBorder;
+    t.SetPosition(p);
+}
+
+void SyringeController::CheckFreePiecePlaces() {
+    const JellyPlaceList* places =
+        dependencyContainerSO ? dependencyContainerSO->currentLevelJelliesPlaces : nullptr;
+    if (!places) return;
+    for (const Ref<JellyPlaceController>& place : *places)
+        if (place && place->IsFree()) return;
+
+    if (CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
+        if (gameStorageSO) {
+            const GameBaseParameters& parameters = gameStorageSO->GameBaseParameters();
+            CameraController::SetCameraPositionFromCoordinate.Raise(
+                parameters.GameCameraPosition(), parameters.GameCameraRotation(), true, {});
+        } else {
+            Log::Warning("syringe: no game storage; the camera stays where it is");
+        }
+    }
+    SetGamePosition();
+}
+
+void SyringeController::SetGamePosition() {
+    Tweens::MoveY(GetTransform(), RiseHeight, RiseTime).SetLink(this).OnComplete([this] {
+        Transform& t = GetTransform();
+        Tweens::Move(t, gamePosition, FlightTime).SetLink(this).OnComplete([this] { Arrive(); });
+        Tweens::Rotate(t, gameRotation, FlightTime);
+    });
+}
+
+void SyringeController::Arrive() {
+    if (SyringeDisplayStatusAction.HasSubscribers()) SyringeDisplayStatusAction.Raise(true);
+    const JellyPieceList* pieces =
+        dependencyContainerSO ? dependencyContainerSO->currentLevelJellies : nullptr;
+    if (!pieces) return;
+    // The placed pieces are touched through their placed colliders from now on.
+    for (const Ref<JellyPieceController>& piece : *pieces) {
+        DragAndDrop* drag = piece ? piece->DragAndDrop() : nullptr;
+        if (!drag) continue;
+        MeshCollider* loose = drag->Collider();
+        if (loose) loose->SetConvex(false);
+        if (Rigidbody* body = drag->Rigidbody()) body->SetIsKinematic(true);
+        if (loose) loose->SetEnabled(false);
+    }
+}
+
+void SyringeController::SetStartPosition() {
+    Tweens::MoveY(GetTransform(), RiseHeight, RiseTime).SetLink(this).OnComplete([this] {
+        Transform& t = GetTransform();
+        Tweens::Move(t, startPosition, FlightTime);
+        Tweens::Rotate(t, startRotation, FlightTime);
+    });
+}
+
+void SyringeController::CheckColorized() {
+    const JellyPieceList* pieces =
+        dependencyContainerSO ? dependencyContainerSO->currentLevelJellies : nullptr;
+    if (!pieces) return;
+    for (const Ref<JellyPieceController>& piece : *pieces)
+        if (piece && !piece->Colored()) return;
+    if (GamePanelController::FinishLevelButtonStatusAction.HasSubscribers())
+        GamePanelController::FinishLevelButtonStatusAction.Raise(true);
+}
+
+void SyringeController::ReloadColor(Color color) {
+    colorSequence.Kill();
+    colorSequence = {};
+
+    if (Transform* press = Part(pressTransform, "plunger")) {
+        Tweens::LocalMoveY(*press, PressReload, RefillTime).SetLink(this).OnComplete([this, color] {
+            // The colour changes at the bottom, while the syringe is empty. The replaced material
+            // goes with its last reference.
+            if (MeshRenderer* renderer = colorMeshRenderer.Get()) {
+                std::shared_ptr<Material> material = Material::Create("Standard");
+                material->SetMainColor(color);
+                renderer->SetSharedMaterial(std::move(material));
+            } else {
+                Log::Warning("syringe: the jelly renderer is not set");
+            }
+            if (GameObject* plunger = pressTransform.Get())
+                Tweens::LocalMoveY(plunger->GetTransform(), PressFull, RefillTime);
+        });
+    }
+    if (Transform* jelly = Part(colorContainer, "jelly")) {
+        Tweens::ScaleY(*jelly, 0.0f, RefillTime).SetLink(this).OnComplete([this] {
+            if (GameObject* part = colorContainer.Get())
+                Tweens::ScaleY(part->GetTransform(), 1.0f, RefillTime);
+        });
+    }
+}
+
+void SyringeController::ColorPress() {
+    Transform* press = Part(pressTransform, "plunger");
+    Transform* jelly = Part(colorContainer, "jelly");
+    if (!colorSequence.IsActive() && press && jelly) {
+        colorSequence = Tweens::Sequence()
+                            .Append(Tweens::LocalMoveY(*press, PressEmpty, colorPressSpeed))
+                            .Join(Tweens::ScaleY(*jelly, 0.0f, colorPressSpeed))
+                            .SetLink(this)
+                            .OnComplete([this] { Emptied(); });
+    }
+    colorSequence.Play();
+
+    syringeTween.Complete();
+    if (Transform* body = Part(container, "body"))
+        syringeTween = Tweens::LocalMoveY(*body, body->LocalPosition().y - DipDepth, DipTime);
+}
+
+void SyringeController::ColorPressPause() {
+    colorSequence.Pause();
+
+    syringeTween.Complete();
+    if (Transform* body = Part(container, "body"))
+        syringeTween = Tweens::LocalMoveY(*body, body->LocalPosition().y + DipDepth, DipTime);
+}
+
+void SyringeController::Emptied() {
+    // The painter stops even though the button may still be held.
+    if (Fluid::StartInjectionAction.HasSubscribers())
+        Fluid::StartInjectionAction.Raise(false, Color::White());
+    if (GameObject* press = pressTransform.Get())
+        Tweens::LocalMoveY(press->GetTransform(), PressFull, RefillTime);
+    if (GameObject* jelly = colorContainer.Get()) Tweens::ScaleY(jelly->GetTransform(), 1.0f, RefillTime);
+    colorSequence = {};
+}
+
+} // namespace jm

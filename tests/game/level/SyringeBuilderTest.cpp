@@ -1,0 +1,92 @@
+#include "SyringeTestFixture.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/physics/MeshDeformerInput.h"
+
+namespace jm::test {
+namespace {
+
+Vector3 NeedlePoint(const SyringeParts& parts) {
+    return parts.body->GetTransform().TransformPoint(Vector3(0.0f, NeedleTipY, 0.0f));
+}
+
+TEST_F(SyringeTest, BuiltSyringeIsRegisteredAndRestsBesideTheMould) {
+    EXPECT_EQ(assets.dependencyContainer.syringeController.Get(), syringe);
+    EXPECT_EQ(assets.dependencyContainer.deformerInput.Get(), parts.deformerInput);
+    EXPECT_EQ(parts.tip->Tag(), "Syringe");
+    EXPECT_EQ(parts.colorButton->Tag(), "ColorButton");
+    ExpectNear(Root().Position(), syringe->startPosition);
+    EXPECT_NEAR(PlungerY(), SyringeController::PressFull, 1e-6f);
+
+    // Every part lies on or above the table and inside the view of the puzzle camera.
+    std::vector<MeshRenderer*> renderers;
+    parts.root->GetComponentsInChildren(renderers);
+    ASSERT_GT(renderers.size(), 5u);
+    for (MeshRenderer* r : renderers) {
+        const Bounds b = r->GetBounds();
+        SCOPED_TRACE(r->GetGameObject().Name());
+        EXPECT_GE(b.Min().y, -0.01f);
+        EXPECT_GE(b.Min().x, -2.2f);
+        EXPECT_LE(b.Max().x, 2.2f);
+        EXPECT_GE(b.Min().z, -4.2f);
+        EXPECT_LE(b.Max().z, 4.2f);
+        EXPECT_LE(b.Max().z, -1.3f) << "in front of the mould";
+    }
+}
+
+TEST_F(SyringeTest, InTheGamePoseTheNeedleReachesTheWholeMould) {
+    Root().SetPosition(syringe->gamePosition);
+    Root().SetEulerAngles(syringe->gameRotation);
+    const Vector3 offset = NeedlePoint(parts) - Root().Position();
+    ExpectNear(offset, {-1.0f, -0.9f, 0.65f}, 2e-3f);
+    // Over the borders the needle covers x -1.45 .. 1.45 and z -1.85 .. 1.85.
+    EXPECT_LT(SyringeController::leftBorder + offset.x, -1.3f);
+    EXPECT_GT(SyringeController::rightBorder + offset.x, 1.3f);
+    EXPECT_LT(SyringeController::downBorder + offset.z, -1.3f);
+    EXPECT_GT(SyringeController::topBorder + offset.z, 1.3f);
+    const Vector3 tip = NeedlePoint(parts);
+    EXPECT_GT(tip.y, 0.1f) << "dips into the top of the jelly, not through it";
+    EXPECT_LT(tip.y, 0.3f);
+
+    // The aim starts straight above the needle's point and looks straight down.
+    const Transform& aim = parts.aimPoint->GetTransform();
+    ExpectNear(aim.Position(), tip + Vector3(0.0f, AimHeight, 0.0f), 1e-3f);
+    ExpectNear(-aim.Forward(), {0.0f, -1.0f, 0.0f}, 1e-4f);
+    EXPECT_EQ(parts.deformerInput->rayObject.Get(), parts.aimPoint);
+
+    // The finger flanges lie level: the model's x axis stays horizontal.
+    EXPECT_NEAR(parts.body->GetTransform().Right().y, 0.0f, 1e-4f);
+}
+
+TEST_F(SyringeTest, JellyTopFollowsThePlungerThroughAPress) {
+    const Mesh& mesh = *parts.jelly->GetComponent<MeshFilter>()->SharedMesh();
+    const float meshTop = mesh.GetBounds().Max().y;
+    auto jellyTop = [&] {
+        const Transform& t = parts.jelly->GetTransform();
+        return t.LocalPosition().y + meshTop * t.LocalScale().y;
+    };
+    EXPECT_NEAR(jellyTop(), PlungerY(), 1e-4f) << "full";
+    syringe->ColorPress();
+    for (int i = 0; i < 4; ++i) {
+        For(0.4f);
+        EXPECT_NEAR(jellyTop(), PlungerY(), 1e-4f) << "the stopper rides on the jelly";
+    }
+    syringe->ColorPressPause();
+}
+
+TEST_F(SyringeTest, ColouringPartsAreOnOnlyOverTheMould) {
+    auto* button = parts.colorButton->GetComponent<BoxCollider>();
+    auto on = [&] {
+        return std::vector<bool>{parts.tipCollider->Enabled(), parts.deformerInput->Enabled(),
+                                 button->Enabled()};
+    };
+    EXPECT_EQ(on(), std::vector<bool>(3, false));
+    SyringeController::SyringeDisplayStatusAction.Raise(true);
+    EXPECT_EQ(on(), std::vector<bool>(3, true));
+    GameManager::PrepereLevelAction.Raise();
+    EXPECT_EQ(on(), std::vector<bool>(3, false));
+}
+
+} // namespace
+} // namespace jm::test
