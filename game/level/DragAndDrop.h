@@ -1,10 +1,71 @@
 #pragma once
-// Dragging a piece over the table. Declared here so that the registry can refer to it.
+// Dragging a loose piece over the table.
+//
+// Pressing a piece makes it the registry's current piece (so the places know which piece to accept),
+// lifts it to y = 0.3 and holds it still (kinematic, every axis frozen); dragging moves it along world
+// x and z in proportion to the pointer's motion in screen pixels, whatever the camera's view; the
+// release lets it fall back onto the table with its rotation frozen. Every physics step puts the
+// piece back inside the table's border rectangle, one axis per step. A placed piece (CanDrag false)
+// still becomes current when pressed, but never moves.
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/math/Math.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace jm {
 
-class DragAndDrop : public Component {};
+class DependencyContainer;
+class JellyPieceController;
+class JellyPhysics;
+
+class DragAndDrop : public Component {
+public:
+    // Constants of the component, the same for every piece.
+    static constexpr float dragSpeed = 0.005f; // world units per screen pixel of pointer motion
+    static constexpr float leftBorder = -2.0f; // smallest world x
+    static constexpr float rightBorder = 2.0f; // largest world x
+    static constexpr float topBorder = 4.0f;   // largest world z
+    static constexpr float downBorder = -4.0f; // smallest world z
+    static constexpr float liftHeight = 0.3f;  // world y of a pressed piece
+
+    // Editor-set.
+    DependencyContainer* dependencyContainerSO = nullptr; // receives the current piece and its type
+    Ref<JellyPieceController> jellyPieceController;       // the piece's own component (its PieceType)
+    Ref<jm::Rigidbody> rigidbody;                         // the piece's body
+    Ref<MeshCollider> collider;                           // the piece's collider while it is loose
+    Ref<MeshCollider> buttonCollider;                     // its only collider once placed
+
+    jm::Rigidbody* Rigidbody() const { return rigidbody.Get(); }
+    MeshCollider* Collider() const { return collider.Get(); }
+    MeshCollider* ButtonCollider() const { return buttonCollider.Get(); }
+    jm::JellyPhysics* JellyPhysics() const { return jellyPhysics.Get(); }
+
+    // The pointer is holding this piece.
+    bool InDrag() const { return inDrag; }
+    void SetInDrag(bool value) { inDrag = value; }
+    // The piece is loose; its place sets this false when it accepts the piece.
+    bool CanDrag() const { return canDrag; }
+    void SetCanDrag(bool value) { canDrag = value; }
+    // Screen position (pixels) of the pointer at the last press or drag step.
+    const Vector3& LastMousePosition() const { return lastMousePosition; }
+
+    // Shows (true) or hides (false) every place of the current level that is still free; taken
+    // places are left alone.
+    void PlacesActiveStatus(bool status);
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void OnPointerDown(const PointerEventData& data) override;
+    void OnDrag(const PointerEventData& data) override;
+    void OnPointerUp(const PointerEventData& data) override;
+
+private:
+    Ref<jm::JellyPhysics> jellyPhysics; // found when created
+    Vector3 lastMousePosition{0.0f};
+    bool inDrag = false;
+    bool canDrag = true;
+};
 
 } // namespace jm

@@ -1,0 +1,77 @@
+#include "game/level/DragAndDrop.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/PointerEventData.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/JellyPlaceController.h"
+#include "game/physics/JellyPhysics.h"
+#include "game/services/VibrationController.h"
+
+namespace jm {
+
+void DragAndDrop::Awake() {
+    jellyPhysics = GetGameObject().GetComponent<jm::JellyPhysics>();
+    // A loose piece does not wobble; its place switches the wobble on.
+    if (jellyPhysics) jellyPhysics->SetInPhysics(false);
+}
+
+void DragAndDrop::OnPointerDown(const PointerEventData& data) {
+    VibrationController::Vibrate(VibrationController::PulseMilliseconds);
+    if (dependencyContainerSO) {
+        dependencyContainerSO->currentDragAndDrop = this;
+        if (jellyPieceController) dependencyContainerSO->currentPieceType = jellyPieceController->PieceType();
+    }
+    inDrag = true;
+    lastMousePosition = Vector3(data.position, 0.0f);
+    if (jm::Rigidbody* body = rigidbody.Get()) {
+        body->SetUseGravity(false);
+        body->SetIsKinematic(true);
+        body->SetConstraints(RigidbodyConstraints::FreezeAll);
+    }
+    if (canDrag) {
+        Transform& t = GetTransform();
+        const Vector3 p = t.Position();
+        t.SetPosition({p.x, liftHeight, p.z});
+    }
+}
+
+void DragAndDrop::OnDrag(const PointerEventData& data) {
+    if (!inDrag || !canDrag) return;
+    const Vector3 mouse(data.position, 0.0f);
+    const Vector3 d = mouse - lastMousePosition;
+    GetTransform().Translate(Vector3(d.x, 0.0f, d.y) * dragSpeed);
+    lastMousePosition = mouse;
+}
+
+void DragAndDrop::OnPointerUp(const PointerEventData&) {
+    inDrag = false;
+    if (!canDrag) return;
+    if (jm::Rigidbody* body = rigidbody.Get()) {
+        body->SetUseGravity(true);
+        body->SetIsKinematic(false);
+        body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    }
+}
+
+void DragAndDrop::FixedUpdate() {
+    // One axis per step: a piece held at an x border keeps its z until it leaves that border.
+    Transform& t = GetTransform();
+    const Vector3 p = t.Position();
+    if (p.x >= rightBorder)
+        t.SetPosition({rightBorder, p.y, p.z});
+    else if (p.x <= leftBorder)
+        t.SetPosition({leftBorder, p.y, p.z});
+    else if (p.z >= topBorder)
+        t.SetPosition({p.x, p.y, topBorder});
+    else if (p.z <= downBorder)
+        t.SetPosition({p.x, p.y, downBorder});
+}
+
+void DragAndDrop::PlacesActiveStatus(bool status) {
+    if (!dependencyContainerSO || !dependencyContainerSO->currentLevelJelliesPlaces) return;
+    for (const Ref<JellyPlaceController>& place : *dependencyContainerSO->currentLevelJelliesPlaces)
+        if (place && place->IsFree()) place->GetGameObject().SetActive(status);
+}
+
+} // namespace jm

@@ -1,0 +1,51 @@
+#include "game/level/JellyPlaceController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/level/DragAndDrop.h"
+#include "game/level/SyringeController.h"
+#include "game/physics/JellyPhysics.h"
+#include "game/services/ParticleController.h"
+#include "game/services/SoundManager.h"
+
+namespace jm {
+
+void JellyPlaceController::OnTriggerEnter(Collider& other) {
+    if (!dependencyContainerSO || !other.GetGameObject().CompareTag("Player")) return;
+    if (pieceType != dependencyContainerSO->currentPieceType) return;
+    // The snap moves the piece last pressed, whichever piece touched the volume. Before any press
+    // there is no such piece, and nothing to accept.
+    DragAndDrop* piece = dependencyContainerSO->currentDragAndDrop.Get();
+    if (!piece) return;
+
+    if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
+        SoundManager::PlaySomeSoundOnce.Raise(SoundType::RightPiece);
+    Transform& place = GetTransform();
+    if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers())
+        ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::RightPiece, place.Position(),
+                                                               place.EulerAngles());
+    isFree = false;
+
+    Transform& snapped = piece->GetTransform();
+    snapped.SetPosition(place.Position());
+    snapped.SetRotation(place.Rotation());
+
+    if (MeshCollider* loose = piece->Collider()) loose->SetConvex(false);
+    if (Rigidbody* body = piece->Rigidbody()) {
+        body->SetUseGravity(false);
+        body->SetIsKinematic(true);
+    }
+    if (MeshCollider* loose = piece->Collider()) loose->SetEnabled(false);
+    if (MeshCollider* placed = piece->ButtonCollider()) placed->SetEnabled(true);
+    piece->SetCanDrag(false);
+    if (JellyPhysics* body = piece->JellyPhysics()) body->SetInPhysics(true);
+
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
+        syringe->CheckFreePiecePlaces();
+    GetGameObject().SetActive(false);
+}
+
+} // namespace jm

@@ -1,0 +1,90 @@
+#include "game/level/LevelGenerator.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/foundation/GameManager.h"
+#include "game/foundation/LevelStorage.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/JellyPlaceController.h"
+
+namespace jm {
+
+void LevelGenerator::Awake() {
+    if (dependencyContainerSO) dependencyContainerSO->levelGenerator = this;
+}
+
+void LevelGenerator::OnEnable() {
+    GameManager::PrepereLevelAction.Add<&LevelGenerator::ClearLevel>(this);
+    GameManager::LevelStartAction.Add<&LevelGenerator::CreateLevel>(this);
+}
+
+void LevelGenerator::OnDisable() {
+    GameManager::PrepereLevelAction.Remove<&LevelGenerator::ClearLevel>(this);
+    GameManager::LevelStartAction.Remove<&LevelGenerator::CreateLevel>(this);
+}
+
+void LevelGenerator::ClearLevel() {
+    Scene& scene = GetScene();
+    for (const Ref<JellyPieceController>& piece : levelJellies)
+        if (piece) scene.Destroy(&piece->GetGameObject());
+    // Taken places are inactive; they go the same way.
+    for (const Ref<JellyPlaceController>& place : levelJelliesPlaces)
+        if (place) scene.Destroy(&place->GetGameObject());
+    levelJellies.clear();
+    levelJelliesPlaces.clear();
+}
+
+void LevelGenerator::CreateLevel() {
+    if (!levelJellies.empty()) ClearLevel();
+    if (!dependencyContainerSO || !levelStorageSO) {
+        Log::Warning("level: the level generator has no registry or levels; nothing built");
+        return;
+    }
+    // The lists are published even when nothing can be built, so readers see this level's (empty)
+    // lists rather than nothing.
+    dependencyContainerSO->currentLevelJellies = &levelJellies;
+    dependencyContainerSO->currentLevelJelliesPlaces = &levelJelliesPlaces;
+
+    const LevelNameType name = dependencyContainerSO->currentLevelName;
+    const Level* level = levelStorageSO->FindLevel(name);
+    if (!level) {
+        Log::Warning("level: no level record for %s; nothing built", ToString(name).c_str());
+        return;
+    }
+
+    Scene& scene = GetScene();
+    GameObject* containerObject = dependencyContainerSO->jellyesContainer.Get();
+    Transform* container = containerObject ? &containerObject->GetTransform() : nullptr;
+    const std::vector<Piece>& pieces = level->PiecesList();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& record = pieces[i];
+        const GameObject* spawn = i < jellySpawnPoints.size() ? jellySpawnPoints[i].Get() : nullptr;
+        if (!spawn) {
+            Log::Warning("level: %s has %zu pieces but only %zu spawn points; the rest are left out",
+                         ToString(name).c_str(), pieces.size(), i);
+            break;
+        }
+        if (!record.PieceObject() || !record.PiecePlace()) {
+            Log::Warning("level: piece %zu of %s has no template; left out", i, ToString(name).c_str());
+            continue;
+        }
+        const Transform& at = spawn->GetTransform();
+        JellyPieceController* piece =
+            record.PieceObject().Instantiate(scene, at.Position(), at.Rotation(), container);
+        JellyPlaceController* place = record.PiecePlace().Instantiate(scene, container);
+        if (!piece || !place) {
+            Log::Warning("level: a template of piece %zu of %s built nothing; left out", i,
+                         ToString(name).c_str());
+            if (piece) scene.Destroy(&piece->GetGameObject());
+            if (place) scene.Destroy(&place->GetGameObject());
+            continue;
+        }
+        levelJellies.emplace_back(piece);
+        piece->SetPieceType(record.PieceType());
+        levelJelliesPlaces.emplace_back(place);
+        place->SetPieceType(record.PieceType());
+    }
+}
+
+} // namespace jm

@@ -1,0 +1,46 @@
+#pragma once
+// Builds the current level from its record: for piece i of the level, a loose piece from the piece's
+// template at spawn point i (its world position and rotation) and a place from the place's template
+// at that template's own spot in the mould, both children of the jelly container (the box), so they
+// travel with it. A level preparation destroys the previous level's pieces and places.
+//
+// The two lists live as long as the component and are cleared and refilled, never replaced: the
+// registry holds pointers to these very lists.
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "game/foundation/DependencyContainer.h"
+
+#include <vector>
+
+namespace jm {
+
+class GameObject;
+class LevelStorage;
+
+class LevelGenerator : public Component {
+public:
+    // Editor-set.
+    DependencyContainer* dependencyContainerSO =
+        nullptr;                                   // current level, jelly container; receives the lists
+    LevelStorage* levelStorageSO = nullptr;        // the levels
+    std::vector<Ref<GameObject>> jellySpawnPoints; // piece i appears at entry i
+
+    JellyPieceList& CurrentLevelJellies() { return levelJellies; }
+    JellyPlaceList& CurrentLevelJelliesPlaces() { return levelJelliesPlaces; }
+
+    // Handler of PrepereLevelAction: destroys the pieces and places of the previous level.
+    void ClearLevel();
+    // Handler of LevelStartAction: builds the current level (clearing first if needed).
+    void CreateLevel();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    JellyPieceList levelJellies;       // in the level's piece order
+    JellyPlaceList levelJelliesPlaces; // place i belongs to piece i
+};
+
+} // namespace jm

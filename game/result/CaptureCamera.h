@@ -1,0 +1,39 @@
+#pragma once
+// The camera that photographs the finished picture and the levels' example pictures: orthographic,
+// straight down at the mould so that its view covers exactly the picture area, drawing only the
+// pieces' layer with the unlit replacement pass (the texture colour as it is) over a transparent
+// background. It stays disabled and renders only when asked.
+//
+// In the picture, mould x runs to the right and mould y (world z, away from the player) upwards, so
+// the picture stands as the player sees the mould.
+
+#include "engine/math/Math.h"
+
+#include <memory>
+
+namespace jm {
+
+class Camera;
+class Scene;
+class Texture2D;
+class Transform;
+
+namespace capture {
+
+constexpr int PictureSize = 1080;         // pixels, width and height
+constexpr float PictureHalfExtent = 1.3f; // the picture area is [-1.3, 1.3] squared in mould units
+constexpr float CameraHeight = 4.0f;      // above the mould
+
+// Makes `camera` the capture camera (its object's pose included: above the origin of its parent,
+// which is the mould's frame, looking down).
+void ConfigureCaptureCamera(Camera& camera);
+// A new capture camera object under `mouldFrame` (null: under a new frame at the world's origin).
+Camera* CreateCaptureCamera(Scene& scene, Transform* mouldFrame);
+
+// Renders `camera` once into a width x height RGBA8 target and returns its pixels as a texture
+// (readable, applied, no mipmaps). The camera's own target is left as it was. Null, logged, when
+// there is no GL context or the target cannot be made.
+std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height);
+
+} // namespace capture
+} // namespace jm

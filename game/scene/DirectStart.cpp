@@ -1,0 +1,31 @@
+#include "game/scene/DirectStart.h"
+
+#include "engine/core/Log.h"
+#include "game/foundation/GameManager.h"
+#include "game/scene/GameScene.h"
+#include "game/ui/UIController.h"
+
+#include <string>
+
+namespace jm {
+
+void StartLevelDirectly(GameAssets& assets, LevelNameType level) {
+    assets.playerStorage.LoadPlayer();
+    assets.dependencyContainer.currentLevelName = level;
+    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
+        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
+    if (GameManager::PrepereLevelAction.HasSubscribers()) GameManager::PrepereLevelAction.Raise();
+    if (GameManager::LevelStartAction.HasSubscribers()) GameManager::LevelStartAction.Raise();
+}
+
+bool StartLevelDirectly(GameAssets& assets, std::string_view levelName) {
+    LevelNameType level;
+    if (!TryParse(levelName, level)) {
+        Log::Warning("level: no level is called \"%s\"", std::string(levelName).c_str());
+        return false;
+    }
+    StartLevelDirectly(assets, level);
+    return true;
+}
+
+} // namespace jm
