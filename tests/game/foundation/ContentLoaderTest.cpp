@@ -31,7 +31,7 @@ std::string Read(const fs::path& path) {
 
 // The shipped game.json with the fixture colours and levels.
 struct FixtureTexts {
-    std::string game = Read(ContentDir() / content::GameFile);
+    std::string game = Read(FixtureDir() / content::GameFile);
     std::string colors = Read(FixtureDir() / content::ColorsFile);
     std::string levels = Read(FixtureDir() / content::LevelsFile);
 };
