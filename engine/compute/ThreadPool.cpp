@@ -1,0 +1,183 @@
+#include "engine/compute/ThreadPool.h"
+
+#include <algorithm>
+#include <chrono>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace jm {
+namespace {
+
+// Set on pool threads and on a caller while its loop runs: a nested loop then runs inline.
+thread_local bool insideLoop = false;
+
+using Clock = std::chrono::steady_clock;
+constexpr auto WorkerSpin = std::chrono::microseconds(200);  // before an idle worker sleeps
+constexpr auto CallerSpin = std::chrono::microseconds(2000); // before a waiting caller sleeps
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// Waits while `busy()` holds, for at most `limit`; true when `busy()` stopped holding.
+template <typename Busy> bool SpinWhile(Busy busy, std::chrono::microseconds limit) {
+    const auto start = Clock::now();
+    SpinWait wait;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (!busy()) return true;
+            wait.Pause();
+        }
+        if (Clock::now() - start > limit) return !busy();
+    }
+}
+
+} // namespace
+
+void SpinWait::Pause() {
+    if (++spins_ < 256) {
+        CpuRelax();
+    } else {
+        spins_ = 192; // from here on, yield every 64 checks
+        std::this_thread::yield();
+    }
+}
+
+ThreadPool::ThreadPool(int participants) {
+    if (participants <= 0) participants = static_cast<int>(std::thread::hardware_concurrency());
+    size_ = std::max(1, participants);
+    chunks_ = std::make_unique<Chunk[]>(size_);
+    workers_.reserve(size_ - 1);
+    for (int i = 1; i < size_; ++i)
+        workers_.emplace_back([this, i] { WorkerLoop(i); });
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(sleepMutex_);
+        stop_.store(true);
+    }
+    workerWake_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+ThreadPool& ThreadPool::Shared() {
+    static ThreadPool pool;
+    return pool;
+}
+
+bool ThreadPool::TryRunChunk(int chunk, std::uint32_t generation) {
+    Chunk& c = chunks_[chunk];
+    std::uint32_t expected = generation - 1; // every chunk of the previous loop was taken
+    if (c.claimed.load(std::memory_order_relaxed) != expected ||
+        !c.claimed.compare_exchange_strong(expected, generation, std::memory_order_acquire))
+        return false;
+    const RangeFunction& job = *loop_.job.load(std::memory_order_relaxed);
+    if (loop_.team.load(std::memory_order_relaxed)) {
+        job(chunk, size_);
+    } else {
+        const long long count = loop_.jobCount.load(std::memory_order_relaxed);
+        const int begin = static_cast<int>(count * chunk / size_);
+        const int end = static_cast<int>(count * (chunk + 1) / size_);
+        if (begin < end) job(begin, end);
+    }
+    c.done.store(generation); // releases the chunk's results to the caller
+    return true;
+}
+
+void ThreadPool::WorkerLoop(int index) {
+    insideLoop = true;
+#if defined(__SSE__) || defined(__x86_64__)
+    // Denormal floats flushed to zero: the tail of a field that fades out (or of a Jacobi front
+    // spreading into a field at rest) would otherwise run far slower.
+    _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ | DAZ
+#endif
+    std::uint32_t seen = 0;
+    for (;;) {
+        auto idle = [&] { return loop_.generation.load(std::memory_order_acquire) == seen && !stop_.load(); };
+        if (!SpinWhile(idle, WorkerSpin)) {
+            std::unique_lock lock(sleepMutex_);
+            sleepingWorkers_.fetch_add(1);
+            workerWake_.wait(lock, [&] { return loop_.generation.load() != seen || stop_.load(); });
+            sleepingWorkers_.fetch_sub(1);
+        }
+        if (stop_.load()) return;
+        seen = loop_.generation.load(std::memory_order_acquire);
+        // Own chunk first, then (in a plain loop) any chunk whose thread has not started it yet. A
+        // worker that slept through a whole loop finds every chunk taken and waits again.
+        bool ran = TryRunChunk(index, seen);
+        if (!loop_.team.load(std::memory_order_relaxed))
+            for (int k = 1; k < size_; ++k)
+                ran |= TryRunChunk((index + k) % size_, seen);
+        if (ran && callerSleeping_.load()) {
+            { std::lock_guard lock(sleepMutex_); }
+            callerWake_.notify_one();
+        }
+    }
+}
+
+void ThreadPool::WaitForChunks(std::uint32_t generation) {
+    auto pending = [&] {
+        for (int i = 0; i < size_; ++i) // chunk 0 too: a worker may have taken it before the caller
+            if (chunks_[i].done.load(std::memory_order_acquire) != generation) return true;
+        return false;
+    };
+    if (SpinWhile(pending, CallerSpin)) return;
+    std::unique_lock lock(sleepMutex_);
+    callerSleeping_.store(true);
+    callerWake_.wait(lock, [&] { return !pending(); });
+    callerSleeping_.store(false);
+}
+
+void ThreadPool::Run(const RangeFunction& fn, int count, bool team) {
+    std::lock_guard callerLock(callerMutex_);
+    insideLoop = true;
+
+    loop_.job.store(&fn, std::memory_order_relaxed);
+    loop_.jobCount.store(count, std::memory_order_relaxed);
+    loop_.team.store(team, std::memory_order_relaxed);
+    const std::uint32_t generation = loop_.generation.load(std::memory_order_relaxed) + 1;
+    loop_.generation.store(generation); // publishes the job
+    if (sleepingWorkers_.load() > 0) {
+        { std::lock_guard lock(sleepMutex_); }
+        workerWake_.notify_all();
+    }
+
+    TryRunChunk(0, generation);
+    if (!team)
+        for (int k = 1; k < size_; ++k)
+            TryRunChunk(k, generation);
+    WaitForChunks(generation);
+    loop_.job.store(nullptr, std::memory_order_relaxed);
+    insideLoop = false;
+}
+
+void ThreadPool::ParallelFor(int count, RangeFunction fn) {
+    if (count <= 0) return;
+    if (size_ == 1 || count == 1 || insideLoop) {
+        fn(0, count);
+        return;
+    }
+    Run(fn, count, false);
+}
+
+int ThreadPool::TeamSize() const {
+    return insideLoop ? 1 : size_;
+}
+
+void ThreadPool::RunTeam(RangeFunction fn) {
+    if (size_ == 1 || insideLoop) {
+        fn(0, 1);
+        return;
+    }
+    Run(fn, size_, true);
+}
+
+} // namespace jm

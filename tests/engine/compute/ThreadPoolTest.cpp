@@ -1,0 +1,116 @@
+#include "engine/compute/ThreadPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace jm {
+namespace {
+
+TEST(ThreadPoolTest, SizeIsAtLeastOne) {
+    EXPECT_EQ(ThreadPool(1).Size(), 1);
+    EXPECT_EQ(ThreadPool(3).Size(), 3);
+    EXPECT_GE(ThreadPool(0).Size(), 1);
+    EXPECT_GE(ThreadPool(-4).Size(), 1);
+}
+
+// Every index of [0, count) is visited exactly once, in contiguous ranges, for counts below, at and
+// far above the number of threads.
+TEST(ThreadPoolTest, ParallelForCoversEveryIndexOnce) {
+    for (int threads : {1, 3, 8}) {
+        ThreadPool pool(threads);
+        for (int count : {0, 1, 2, 7, 8, 9, 512, 10007}) {
+            std::vector<std::atomic<int>> hits(count);
+            std::atomic<int> calls{0};
+            pool.ParallelFor(count, [&](int begin, int end) {
+                EXPECT_LT(begin, end);
+                ++calls;
+                for (int i = begin; i < end; ++i)
+                    ++hits[i];
+            });
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(hits[i].load(), 1) << "threads " << threads << " count " << count;
+            EXPECT_LE(calls.load(), pool.Size());
+        }
+    }
+}
+
+TEST(ThreadPoolTest, ManyLoopsInARowAllComplete) {
+    ThreadPool pool(4);
+    std::vector<int> values(1000, 0);
+    for (int round = 0; round < 2000; ++round)
+        pool.ParallelFor(static_cast<int>(values.size()), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                ++values[i];
+        });
+    for (int v : values)
+        ASSERT_EQ(v, 2000);
+}
+
+// Workers that went to sleep between loops wake up for the next one.
+TEST(ThreadPoolTest, WorksAfterIdlePause) {
+    ThreadPool pool(4);
+    std::atomic<int> sum{0};
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pool.ParallelFor(100, [&](int begin, int end) { sum += end - begin; });
+    }
+    EXPECT_EQ(sum.load(), 300);
+}
+
+TEST(ThreadPoolTest, NestedLoopRunsInline) {
+    ThreadPool pool(4);
+    std::atomic<int> inner{0};
+    pool.ParallelFor(8, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const std::thread::id outer = std::this_thread::get_id();
+            pool.ParallelFor(10, [&](int b, int e) {
+                EXPECT_EQ(std::this_thread::get_id(), outer);
+                inner += e - b;
+            });
+        }
+    });
+    EXPECT_EQ(inner.load(), 80);
+}
+
+// All members of a team run at the same time: each waits until every other has arrived, which
+// could never finish if two members shared a thread.
+TEST(ThreadPoolTest, TeamMembersRunTogether) {
+    ThreadPool pool(4);
+    std::atomic<int> arrived{0};
+    std::vector<int> seen(4, 0);
+    std::atomic<bool> timedOut{false};
+    pool.RunTeam([&](int member, int team) {
+        EXPECT_EQ(team, 4);
+        ++seen[member];
+        ++arrived;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < team)
+            if (std::chrono::steady_clock::now() > deadline) {
+                timedOut = true;
+                break;
+            }
+    });
+    EXPECT_FALSE(timedOut.load());
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST(ThreadPoolTest, TeamInsideALoopIsATeamOfOne) {
+    ThreadPool pool(3);
+    std::atomic<int> members{0};
+    pool.ParallelFor(3, [&](int, int) {
+        pool.RunTeam([&](int member, int team) {
+            EXPECT_EQ(member, 0);
+            EXPECT_EQ(team, 1);
+            ++members;
+        });
+    });
+    EXPECT_EQ(members.load(), 3);
+    ThreadPool single(1);
+    single.RunTeam([&](int member, int team) { EXPECT_EQ(team, 1); });
+}
+
+} // namespace
+} // namespace jm
