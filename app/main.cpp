@@ -1,14 +1,34 @@
-// jellymould: parses the options, builds the scene and runs the loop.
+// jellymould: parses the options, loads the content, builds the scene and runs the loop.
 
 #include "Options.h"
+
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PointerDispatcher.h"
 #include "engine/platform/sdl/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/UiInput.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/ui/UiSample.h"
+#include "game/foundation/Enums.h"
+#include "game/scene/DirectStart.h"
+#include "game/scene/GameScene.h"
+#include "game/scene/LevelTemplates.h"
 
 #include <cstdio>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace {
+
+using namespace jm;
 
 // content/: $JM_CONTENT_DIR when set, else the source tree's.
 std::filesystem::path ContentDir() {
@@ -20,10 +40,48 @@ std::filesystem::path ContentDir() {
 #endif
 }
 
+UiPointerPhase ToUiPhase(PointerEvent::Type type) {
+    switch (type) {
+    case PointerEvent::Type::Down: return UiPointerPhase::Down;
+    case PointerEvent::Type::Up: return UiPointerPhase::Up;
+    default: return UiPointerPhase::Move;
+    }
+}
+
+// The loop's systems: tweens, physics, and one pointer stream that the canvas sees first.
+PhysicsWorld& InstallSystems(Scene& scene, Platform& platform) {
+    scene.AddSystem(&TweenManager::Instance());
+    PhysicsWorld& world = platform.Keep(std::make_unique<PhysicsWorld>(scene));
+    PointerDispatcher& pointer = platform.Keep(std::make_unique<PointerDispatcher>(scene, world));
+    pointer.SetScreenRay([](const Vector2& screen, Ray& ray) {
+        Camera* main = Camera::Main();
+        if (!main) return false;
+        ray = main->ScreenPointToRay(screen);
+        return true;
+    });
+    pointer.SetCanvasHook([](const PointerEvent& e) {
+        return UiInput::HandlePointer({e.pointerId, ToUiPhase(e.type), e.position});
+    });
+    PointerListener listener;
+    listener.down = [&pointer](int id, const Vector2& p) {
+        pointer.PointerDown(id, p);
+        return true;
+    };
+    listener.move = [&pointer](int id, const Vector2& p) { pointer.PointerMove(id, p); };
+    listener.up = [&pointer](int id, const Vector2& p) { pointer.PointerUp(id, p); };
+    platform.AddPointerListener(std::move(listener));
+    AddCanvasOverlay(platform.Renderer());
+    return world;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    using namespace jm;
+#if defined(__SSE2__)
+    // A settling wobble or a fading swirl would otherwise crawl through denormal floats.
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
     std::string error;
     const auto options = ParseOptions(argc, argv, error);
     if (!options) {
@@ -36,16 +94,41 @@ int main(int argc, char** argv) {
     }
     if (options->seed) Random::Global().Seed(*options->seed);
 
+    std::optional<LevelNameType> startLevel;
+    if (!options->level.empty()) {
+        startLevel = ParseEnum<LevelNameType>(options->level);
+        if (!startLevel) {
+            std::fprintf(stderr, "jellymould: --level: no level named %s\n", options->level.c_str());
+            return 2;
+        }
+    }
+
+    const std::filesystem::path contentDir = ContentDir();
+    std::unique_ptr<GameAssets> assets;
+    if (!options->uiSample) {
+        assets = LoadGameAssets(contentDir.string(), error);
+        if (!assets || !BuildLevelTemplates(*assets, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+
     AppConfig config;
     config.headless = options->headless;
     config.frames = options->frames;
     config.fixedDt = options->fixedDt;
     config.screenshot = options->screenshot;
     config.dataDir = options->dataDir;
-    config.contentDir = ContentDir();
+    config.contentDir = contentDir;
+    // The assets outlive the scene: RunApplication tears the scene down before it returns.
     return RunApplication(config, [&](Scene& scene, Platform& platform) {
-        // The game's scene set-up (game/scene) is built here, wired to `platform`.
-        (void)scene;
-        (void)platform;
+        InstallSystems(scene, platform);
+        if (options->uiSample) {
+            BuildUiSample(scene);
+            return;
+        }
+        BuildGameScene(scene, *assets);
+        RenderExampleScreenshots(*assets);
+        if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });
 }

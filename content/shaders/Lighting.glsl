@@ -20,3 +20,11 @@ float BlinnPhong(vec3 n, vec3 v, vec3 l, float shininess) {
 float Shininess(float glossiness) { return exp2(clamp(glossiness, 0.0, 1.0) * 10.0 + 1.0); }
 
 bool HasLight(vec3 color) { return dot(color, vec3(1.0)) > 0.0; }
+
+// Rolls values above `knee` off towards 1 instead of clipping them (continuous slope at the knee),
+// so bright surfaces keep their shading.
+vec3 SoftLimit(vec3 c, float knee) {
+    vec3 over = max(c - knee, 0.0);
+    float range = 1.0 - knee;
+    return min(c, vec3(knee)) + range * (1.0 - exp(-over / range));
+}

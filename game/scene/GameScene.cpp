@@ -4,11 +4,24 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/ui/Canvas.h"
 #include "game/foundation/GameManager.h"
+#include "game/level/Joystick.h"
+#include "game/level/SyringeController.h"
+#include "game/scene/LevelTemplates.h"
+#include "game/scene/SyringeBuilder.h"
+#include "game/scene/WorldBuilder.h"
 
 // Order of creation (and, through EndLoading, of enabling and so of event subscriptions):
 //   0. the analytics and attribution reporters (process services, not scene objects)
 //   1. "GameManager": GameManager with the player storage, the registry and the levels
+//   2. the world (BuildWorld): "Main Camera" with its CameraController (puzzle view), the key and
+//      fill lights, the table, the box (the jelly container) with the mould, and the lid
+//   3. the syringe (BuildSyringe): body, plunger, jelly, tip with its aim, the "ColorButton" volume
+//   4. level play (BuildLevelPlay): the spawn points, the level generator, the screenshot component
+//      and its capture camera, all under the box
+//   5. after the bracket: the game's canvas with the syringe mover area (the on-screen stick), shown
+//      while the syringe is over the mould
 // The later subsystems add their objects after these, in the order of this list.
 //
 // Inside the loading bracket AddComponent neither awakes nor enables: every editor-set field is
@@ -41,7 +54,29 @@ void BuildGameScene(Scene& scene, GameAssets& assets) {
     gameManager->dependencyContainerSO = &assets.dependencyContainer;
     gameManager->levelStorageSO = &assets.levelStorage;
 
+    BuildWorld(scene, assets);
+    BuildSyringe(scene, assets);
+    BuildLevelPlay(scene, assets);
+
     scene.EndLoading();
+
+    GameObject* canvasObject = scene.CreateGameObject("GameCanvas");
+    Canvas* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->UpdateLayout();
+    Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), assets.dependencyContainer);
+    canvasObject->AddComponent<SyringeMoverSwitch>()->stick = stick;
+}
+
+void SyringeMoverSwitch::OnEnable() {
+    SyringeController::SyringeDisplayStatusAction.Add<&SyringeMoverSwitch::Show>(this);
+}
+
+void SyringeMoverSwitch::OnDisable() {
+    SyringeController::SyringeDisplayStatusAction.Remove<&SyringeMoverSwitch::Show>(this);
+}
+
+void SyringeMoverSwitch::Show(bool visible) {
+    if (Joystick* s = stick.Get()) s->SetVisible(visible);
 }
 
 } // namespace jm

@@ -15,9 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
 namespace jm {
 
+class Joystick;
 class Scene;
+
+// Shows the syringe mover area (the on-screen stick) while the syringe is over the mould.
+class SyringeMoverSwitch : public Component {
+public:
+    Ref<Joystick> stick;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Show(bool visible);
+};
 
 // The data assets, one each per process. Components hold plain pointers to them (the ...SO fields),
 // so this must outlive the scene's components: destroy the scene (or run its quit) first.
