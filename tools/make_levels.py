@@ -35,17 +35,17 @@ def fail(message):
 GAP = 0.024          # between neighbouring pieces in the mould
 PICTURE = 1.3        # the picture area is [-1.3, 1.3] squared
 BORDER_X, BORDER_Z = 2.0, 4.0
-MOULD_CLEAR = 1.36   # loose pieces stay out of the mould's square at spawn (|z| beyond this)
+MOULD_CLEAR = 1.56   # loose pieces stay clear of the box around the mould at spawn (|z| beyond this)
 SPAWN_GAP = 0.06     # between convex hulls of loose pieces at spawn
 PIECE_TYPES = ["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta"]
 
 # Eight spawn points on the table, four above the mould and four below. The first four (one per
 # half-band) are used by every level; levels with more pieces fill the outer row too.
 SPAWN_POINTS = [
-    ((-1.0, 2.3), 6.0),
-    ((1.0, -2.3), -8.0),
-    ((1.0, 2.3), -12.0),
-    ((-1.0, -2.3), 10.0),
+    ((-1.0, 2.5), 6.0),
+    ((1.0, -2.5), -8.0),
+    ((1.0, 2.5), -12.0),
+    ((-1.0, -2.5), 10.0),
     ((-1.0, 3.6), -15.0),
     ((1.0, -3.6), 18.0),
     ((1.0, 3.6), 14.0),

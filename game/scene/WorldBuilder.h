@@ -33,10 +33,10 @@ struct GameAssets;
 namespace world {
 
 constexpr float MouldFloorY = 0.0015f;   // the mould's floor, just above the table
-constexpr float MouldHalfSize = 1.5f;    // outer half width of the mould at its foot
-constexpr float MouldInnerHalf = 1.35f;  // half width of the mould's floor (the picture area is 1.3)
+constexpr float MouldHalfSize = 1.43f;   // outer half width of the mould at its foot
+constexpr float MouldInnerHalf = 1.33f;  // half width of the mould's floor (the picture area is 1.3)
 constexpr float MouldRimHeight = 0.108f; // top of the rim
-constexpr float BoxHalfSize = 1.66f;     // outer half width of the box (the piece bands start at 1.7)
+constexpr float BoxHalfSize = 1.54f;     // outer half width of the box (loose pieces spawn beyond 1.56)
 constexpr float BoxHeight = 0.22f;       // below a lifted piece (0.3)
 constexpr float FieldOfView = 40.0f;     // vertical, degrees, for a 9:16 portrait screen
 

@@ -5,6 +5,7 @@
 #include "game/foundation/Enums.h"
 #include "game/level/JellyMeshBuilder.h"
 #include "game/level/ShapePath.h"
+#include "game/scene/WorldBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -203,8 +204,8 @@ TEST_P(LevelPicture, PiecesFitTheMouldApartAndLieApartOnTheTable) {
         EXPECT_LE(b.max.x, kBorderX) << "piece " << i;
         EXPECT_GE(b.min.y, -kBorderZ) << "piece " << i;
         EXPECT_LE(b.max.y, kBorderZ) << "piece " << i;
-        EXPECT_TRUE(b.min.y >= kPictureHalf || b.max.y <= -kPictureHalf)
-            << "piece " << i << " lies on the mould";
+        EXPECT_TRUE(b.min.y >= world::BoxHalfSize || b.max.y <= -world::BoxHalfSize)
+            << "piece " << i << " lies on the mould or its box";
     }
     for (size_t i = 0; i < loose.size(); ++i)
         for (size_t j = i + 1; j < loose.size(); ++j)
