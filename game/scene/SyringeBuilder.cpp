@@ -12,6 +12,7 @@
 #include "game/level/SyringeController.h"
 #include "game/physics/MeshDeformerInput.h"
 #include "game/scene/GameScene.h"
+#include "game/scene/ProfileRings.h"
 
 #include <cmath>
 #include <functional>
@@ -67,11 +68,6 @@ struct MeshData {
 };
 
 // A point of a lathe profile: radius and height. A crease gets separate normals on each side.
-struct ProfilePoint {
-    float r, y;
-    bool crease = false;
-};
-
 struct LatheOptions {
     int segments = 48;
     float startAngle = 0.0f; // radians
@@ -90,30 +86,7 @@ LatheOptions Segments(int segments) {
 // A surface of revolution about the y axis. Walk the profile with the solid on the left (up the
 // outside, inwards over the top, down the inside): the surfaces then face out of the solid.
 void Lathe(MeshData& out, std::span<const ProfilePoint> profile, const LatheOptions& o = {}) {
-    struct Ring {
-        int point;
-        Vector2 normal; // (radial, y)
-    };
-    auto segmentNormal = [&](int a, int b) {
-        const Vector2 t(profile[b].r - profile[a].r, profile[b].y - profile[a].y);
-        const Vector2 n(t.y, -t.x);
-        const float len = glm::length(n);
-        return len > 0.0f ? n / len : Vector2(0.0f, 1.0f);
-    };
-    const int last = static_cast<int>(profile.size()) - 1;
-    std::vector<Ring> rings;
-    for (int i = 0; i <= last; ++i) {
-        if (i == 0)
-            rings.push_back({i, segmentNormal(0, 1)});
-        else if (i == last)
-            rings.push_back({i, segmentNormal(last - 1, last)});
-        else if (profile[i].crease) {
-            rings.push_back({i, segmentNormal(i - 1, i)});
-            rings.push_back({i, segmentNormal(i, i + 1)});
-        } else {
-            rings.push_back({i, glm::normalize(segmentNormal(i - 1, i) + segmentNormal(i, i + 1))});
-        }
-    }
+    const std::vector<ProfileRing> rings = ProfileRings(profile);
 
     const bool full = o.sweep >= TwoPi - 1e-4f;
     const int columns = full ? o.segments : o.segments + 1;
@@ -134,7 +107,7 @@ void Lathe(MeshData& out, std::span<const ProfilePoint> profile, const LatheOpti
                 ca *= k;
                 sa *= k;
             }
-            const Vector3 pos(o.scaleXZ.x * p.r * ca, p.y, o.scaleXZ.y * p.r * sa);
+            const Vector3 pos(o.scaleXZ.x * p.offset * ca, p.y, o.scaleXZ.y * p.offset * sa);
             const Vector3 n =
                 glm::normalize(Vector3(rings[k].normal.x * slope.x / o.scaleXZ.x, rings[k].normal.y,
                                        rings[k].normal.x * slope.y / o.scaleXZ.y));

@@ -13,6 +13,7 @@
 #include "engine/render/Texture.h"
 #include "game/foundation/Layers.h"
 #include "game/scene/GameScene.h"
+#include "game/scene/ProfileRings.h"
 #include "game/services/CameraController.h"
 
 #include <algorithm>
@@ -115,11 +116,6 @@ std::vector<PathPoint> RoundedRect(const Vector2& half, float radius, int corner
 
 // A point of a cross-section swept along a path: `offset` outwards from the path, at height `y`.
 // A crease gets separate normals on each side.
-struct ProfilePoint {
-    float offset, y;
-    bool crease = false;
-};
-
 // Points of a circular arc about (offset, y) = (cx, cy), from angle a0 to a1 in degrees (0 points
 // outwards, 90 up).
 void Arc(std::vector<ProfilePoint>& out, float cx, float cy, float radius, float a0, float a1, int steps) {
@@ -137,30 +133,8 @@ using Shade = std::function<Color(float offset, float y)>;
 // Texture coordinates: u along the path, v along the profile, both in world units x uvScale.
 void Sweep(MeshData& out, const std::vector<PathPoint>& path, std::span<const ProfilePoint> profile,
            const Shade& shade, float uvScale = 1.0f) {
-    struct Ring {
-        int point;
-        Vector2 normal; // (outwards, up)
-    };
-    auto segmentNormal = [&](int a, int b) {
-        const Vector2 t(profile[b].offset - profile[a].offset, profile[b].y - profile[a].y);
-        const Vector2 n(t.y, -t.x);
-        const float length = glm::length(n);
-        return length > 0.0f ? n / length : Vector2(0.0f, 1.0f);
-    };
     const int last = static_cast<int>(profile.size()) - 1;
-    std::vector<Ring> rings;
-    for (int i = 0; i <= last; ++i) {
-        if (i == 0)
-            rings.push_back({i, segmentNormal(0, 1)});
-        else if (i == last)
-            rings.push_back({i, segmentNormal(last - 1, last)});
-        else if (profile[i].crease) {
-            rings.push_back({i, segmentNormal(i - 1, i)});
-            rings.push_back({i, segmentNormal(i, i + 1)});
-        } else {
-            rings.push_back({i, glm::normalize(segmentNormal(i - 1, i) + segmentNormal(i, i + 1))});
-        }
-    }
+    const std::vector<ProfileRing> rings = ProfileRings(profile);
     std::vector<float> along(profile.size(), 0.0f);
     for (int i = 1; i <= last; ++i)
         along[i] = along[i - 1] + glm::length(Vector2(profile[i].offset - profile[i - 1].offset,

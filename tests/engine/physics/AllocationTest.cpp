@@ -3,47 +3,7 @@
 
 #include "PhysicsFixture.h"
 #include "engine/physics/PointerDispatcher.h"
-
-#include <cstdlib>
-#include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define JM_COUNT_ALLOCATIONS 0 // the sanitizer owns operator new
-#else
-#define JM_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-bool countAllocations = false;
-long allocations = 0;
-} // namespace
-
-#if JM_COUNT_ALLOCATIONS
-// Counts while the test asks it to; otherwise plain malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-#endif
+#include "support/AllocationCounter.h"
 
 namespace jm::test {
 namespace {
@@ -55,7 +15,7 @@ struct StaySink : Component {
 };
 
 TEST_F(PhysicsTest, SteadyFramesAllocateNothing) {
-    if (!JM_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
     PointerDispatcher pointer(scene, world);
     pointer.SetScreenRay([](const Vector2& s, Ray& ray) {
         ray = Ray({s.x / 100.0f, 10.0f, s.y / 100.0f}, {0, -1, 0});
@@ -83,11 +43,13 @@ TEST_F(PhysicsTest, SteadyFramesAllocateNothing) {
     for (int f = 0; f < 60; ++f)
         frame(f); // warm-up: buffers reach their working sizes
 
-    allocations = 0;
-    countAllocations = true;
-    for (int f = 0; f < 300; ++f)
-        frame(f);
-    countAllocations = false;
+    long allocations = 0;
+    {
+        AllocationCounter count;
+        for (int f = 0; f < 300; ++f)
+            frame(f);
+        allocations = count.Count();
+    }
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(sinks[0]->contacts, 0);
     EXPECT_GT(sinks[0]->drags, 250);

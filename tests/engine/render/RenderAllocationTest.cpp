@@ -7,31 +7,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
+#include "support/AllocationCounter.h"
 #include "support/GLTest.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// GCC sees malloc/free behind new/delete once they are inlined and warns of a mismatch that is not one.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace jm {
 namespace {
@@ -60,12 +38,15 @@ TEST_F(RenderAllocation, ASteadyFrameAllocatesNothing) {
 
     for (int i = 0; i < 3; ++i)
         system.RenderFrame(true); // warm up: programs, buffers, lists
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < 5; ++i)
-        system.RenderFrame(true);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    long allocations = 0;
+    {
+        test::AllocationCounter count;
+        for (int i = 0; i < 5; ++i)
+            system.RenderFrame(true);
+        allocations = count.Count();
+    }
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(system.CamerasRendered(), 2);
 }
 

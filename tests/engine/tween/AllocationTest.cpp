@@ -2,30 +2,7 @@
 // whether tweens are running, ending or absent.
 
 #include "TweenFixture.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// GCC cannot see that these replace the global pair and warns about malloc/free under new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "support/AllocationCounter.h"
 
 namespace jm::test {
 namespace {
@@ -47,14 +24,15 @@ TEST_F(AllocationTest, StepsAllocateNothingOnceWarm) {
         .OnComplete([&] { ++completed; });
     manager.Update(Dt, Dt); // the first step may size what it needs
 
-    const long before = allocations.load();
+    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    AllocationCounter count;
     for (int i = 0; i < 40; ++i)
         manager.Update(Dt, Dt); // every tween runs and ends in here
     EXPECT_EQ(manager.ActiveCount(), 0u);
     EXPECT_EQ(completed, 2);
     for (int i = 0; i < 40; ++i)
         manager.Update(Dt, Dt); // idle
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(count.Count(), 0);
 }
 
 } // namespace
