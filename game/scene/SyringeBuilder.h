@@ -38,8 +38,8 @@ struct GameAssets;
 Vector3 SyringeRotationAlong(const Vector3& needleDirection);
 
 struct SyringeSettings {
-    Vector3 startPosition{1.8f, 0.212f, -3.3f}; // on the table right in front of the mould, needle away
-    Vector3 startRotation{-90.0f, -8.0f, 0.0f};
+    Vector3 startPosition{1.9f, 0.212f, -0.35f}; // on the table beside the box, needle away
+    Vector3 startRotation{-90.0f, -4.0f, 0.0f};
     Vector3 gamePosition{1.0f, 1.12f, -0.65f};
     Vector3 gameRotation = SyringeRotationAlong(Vector3(-1.0f, -0.9f, 0.65f));
     Color jellyColor{1.0f, 0.42f, 0.62f, 1.0f};    // until the palette loads the first colour
