@@ -38,7 +38,7 @@ struct GameAssets;
 Vector3 SyringeRotationAlong(const Vector3& needleDirection);
 
 struct SyringeSettings {
-    Vector3 startPosition{1.9f, 0.212f, -0.35f}; // on the table beside the box, needle away
+    Vector3 startPosition{1.87f, 0.212f, -0.35f}; // on the table beside the box, needle away
     Vector3 startRotation{-90.0f, -4.0f, 0.0f};
     Vector3 gamePosition{1.0f, 1.12f, -0.65f};
     Vector3 gameRotation = SyringeRotationAlong(Vector3(-1.0f, -0.9f, 0.65f));

@@ -3,6 +3,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/physics/MeshDeformerInput.h"
+#include "game/scene/WorldBuilder.h"
 
 namespace jm::test {
 namespace {
@@ -31,7 +32,10 @@ TEST_F(SyringeTest, BuiltSyringeIsRegisteredAndRestsBesideTheMould) {
         EXPECT_LE(b.Max().x, 2.2f);
         EXPECT_GE(b.Min().z, -4.2f);
         EXPECT_LE(b.Max().z, 4.2f);
-        EXPECT_LE(b.Max().z, -1.3f) << "in front of the mould";
+        // Beside the box, between the two bands where the loose pieces spawn.
+        EXPECT_GE(b.Min().x, world::BoxHalfSize) << "beside the box, not over it";
+        EXPECT_LE(std::fabs(b.Min().z), 1.56f) << "clear of the loose pieces";
+        EXPECT_LE(std::fabs(b.Max().z), 1.56f) << "clear of the loose pieces";
     }
 }
 
