@@ -1,16 +1,39 @@
-// PNG speed on result pictures: encode + atomic write of a 1080 x 1080 picture with our libspng
-// settings against libpng at its defaults (same program, same write path), and decoding 20 such
-// pictures as the thumbnails screen does.
-// NOTE: the GL capture that precedes the encode in the game is not part of these figures.
+// The result picture: capture + PNG encode + atomic write of a 1080 x 1080 picture, as the game does
+// it when a level is finished (ScreenshotController::SaveScreenshot), against the same capture and
+// write with libpng at its defaults; the encode + write alone on that picture; and reading the 20
+// levels' pictures back as the thumbnails of the level list.
+//
+// The pictures are real captures: a headless GL context, the shipped content's level templates, every
+// piece snapped into its place and photographed by the capture camera. Each piece's texture stands in
+// for what the player's injections leave: its colour with swirls of a second one, 256 x 256 as the
+// painter's, blurred by magnification in the picture.
 
 #include "engine/image/Png.h"
 
 #include "BenchReport.h"
 #include "engine/core/Files.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/sdl/HeadlessGL.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/JellyPlaceController.h"
+#include "game/result/CaptureCamera.h"
+#include "game/result/ScreenshotController.h"
+#include "game/scene/GameScene.h"
+#include "game/scene/LevelTemplates.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <png.h>
@@ -22,106 +45,42 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jm::Image;
+using namespace jm;
 
-constexpr int PictureSide = 1080;
-constexpr int ThumbnailCount = 20;
+constexpr LevelNameType BenchLevel = LevelNameType::Chick;
+const Rect PictureRect(0, 0, capture::PictureSize, capture::PictureSize);
 
-// ---- a result picture, made up: jelly pieces of flat colour with soft shading and swirls of
-// injected colour, on a transparent background (what the capture camera sees).
-
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb Mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+// ---- a painted piece texture: the piece's colour with swirls of injected colour around where the
+// syringe went in, fading out away from it.
 
 float Smoothstep(float edge0, float edge1, float x) {
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-struct Piece {
-    float cx, cy, radius, aspect, lobes, lobeDepth, turn;
-    Rgb base, inject;
-    float injectX, injectY, injectRadius, swirlFrequency, twist, phase;
-};
-
-Image MakeResultPicture(unsigned seed) {
-    static const Rgb palette[] = {{0.93f, 0.27f, 0.35f}, {0.99f, 0.71f, 0.20f}, {0.35f, 0.78f, 0.45f},
-                                  {0.25f, 0.55f, 0.93f}, {0.67f, 0.40f, 0.88f}, {0.98f, 0.55f, 0.70f},
-                                  {0.20f, 0.80f, 0.80f}, {0.97f, 0.90f, 0.35f}, {0.95f, 0.45f, 0.18f}};
-    std::mt19937 rng(seed);
+std::shared_ptr<Texture2D> PaintedTexture(const Color& base, const Color& inject, std::mt19937& rng) {
+    constexpr int Side = level_templates::PaintTextureSize;
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    auto pick = [&] { return palette[rng() % std::size(palette)]; };
-
-    // Pieces laid out over the mould in a loose 3 x 3 grid, some cells empty.
-    std::vector<Piece> pieces;
-    for (int cell = 0; cell < 9; ++cell) {
-        if (unit(rng) < 0.25f) continue;
-        Piece p{};
-        p.cx = (0.2f + 0.3f * static_cast<float>(cell % 3) + 0.06f * (unit(rng) - 0.5f)) * PictureSide;
-        p.cy = (0.2f + 0.3f * static_cast<float>(cell / 3) + 0.06f * (unit(rng) - 0.5f)) * PictureSide;
-        p.radius = (0.11f + 0.04f * unit(rng)) * PictureSide;
-        p.aspect = 0.75f + 0.5f * unit(rng);
-        p.lobes = static_cast<float>(rng() % 6);
-        p.lobeDepth = p.lobes > 0 ? 0.05f + 0.12f * unit(rng) : 0.0f;
-        p.turn = 6.283f * unit(rng);
-        p.base = pick();
-        p.inject = pick();
-        p.injectX = p.cx + (unit(rng) - 0.5f) * p.radius;
-        p.injectY = p.cy + (unit(rng) - 0.5f) * p.radius;
-        p.injectRadius = p.radius * (0.5f + 0.5f * unit(rng));
-        p.swirlFrequency = 3.0f + 5.0f * unit(rng);
-        p.twist = 1.0f + 3.0f * unit(rng);
-        p.phase = 6.283f * unit(rng);
-        pieces.push_back(p);
-    }
-
-    Image image(PictureSide, PictureSide);
-    for (const Piece& p : pieces) {
-        const float reach = p.radius * (1.0f + p.lobeDepth) * std::max(p.aspect, 1.0f / p.aspect) + 2.0f;
-        const int x0 = std::max(0, static_cast<int>(p.cx - reach)),
-                  x1 = std::min(PictureSide, static_cast<int>(p.cx + reach));
-        const int y0 = std::max(0, static_cast<int>(p.cy - reach)),
-                  y1 = std::min(PictureSide, static_cast<int>(p.cy + reach));
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const float dx = (static_cast<float>(x) - p.cx) / p.aspect,
-                            dy = (static_cast<float>(y) - p.cy) * p.aspect;
-                const float r = std::sqrt(dx * dx + dy * dy), angle = std::atan2(dy, dx);
-                const float edge = p.radius * (1.0f + p.lobeDepth * std::sin(p.lobes * angle + p.turn));
-                const float coverage = std::clamp(0.5f - (r - edge) / 1.5f, 0.0f, 1.0f); // soft 1.5 px edge
-                if (coverage <= 0.0f) continue;
-
-                // The injected colour swirls around its injection point and fades out away from it.
-                const float ix = static_cast<float>(x) - p.injectX, iy = static_cast<float>(y) - p.injectY;
-                const float ir = std::sqrt(ix * ix + iy * iy) / p.injectRadius;
-                const float swirl = std::sin(p.swirlFrequency * ir + p.twist * std::atan2(iy, ix) + p.phase +
-                                             1.5f * std::sin(2.0f * ir));
-                const float dye = Smoothstep(-0.3f, 0.3f, swirl) * Smoothstep(1.0f, 0.55f, ir);
-                Rgb colour = Mix(p.base, p.inject, dye);
-                // Soft gradient: the middle of a piece a little lighter than its rim.
-                const float shade = 0.88f + 0.12f * std::clamp(1.0f - r / edge, 0.0f, 1.0f);
-
-                std::uint8_t* px = image.PixelAt(x, y);
-                const float a = coverage, keep = 1.0f - a;
-                const float over = static_cast<float>(px[3]) / 255.0f;
-                const float outA = a + over * keep;
-                auto blend = [&](float c, std::uint8_t under) {
-                    float value = (c * shade * a + static_cast<float>(under) / 255.0f * over * keep) / outA;
-                    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-                };
-                px[0] = blend(colour.r, px[0]);
-                px[1] = blend(colour.g, px[1]);
-                px[2] = blend(colour.b, px[2]);
-                px[3] = static_cast<std::uint8_t>(std::lround(outA * 255.0f));
-            }
+    const float cx = Side * (0.3f + 0.4f * unit(rng)), cy = Side * (0.3f + 0.4f * unit(rng));
+    const float reach = Side * (0.35f + 0.3f * unit(rng));
+    const float frequency = 3.0f + 5.0f * unit(rng), phase = 6.283f * unit(rng);
+    const float twist = static_cast<float>(1 + rng() % 3); // whole turns: no seam where the angle wraps
+    std::vector<Color32> pixels(static_cast<std::size_t>(Side) * Side);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+            const float r = std::sqrt(dx * dx + dy * dy) / reach;
+            const float swirl =
+                std::sin(frequency * r + twist * std::atan2(dy, dx) + phase + 1.5f * std::sin(2.0f * r));
+            const float dye = Smoothstep(-0.3f, 0.3f, swirl) * Smoothstep(1.0f, 0.55f, r);
+            Color c = Lerp(base, inject, dye);
+            c.a = 1.0f;
+            pixels[static_cast<std::size_t>(y) * Side + x] = ToColor32(c);
         }
-    }
-    return image;
+    auto texture = Texture2D::Create(Side, Side);
+    texture->SetPixels32(pixels);
+    texture->Apply();
+    return texture;
 }
 
 // ---- the reference: libpng with every setting at its default
@@ -152,91 +111,279 @@ std::vector<std::uint8_t> EncodeWithLibpng(const Image& image) {
 }
 
 bool WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    return jm::AtomicWriteFile(path,
-                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return AtomicWriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// ---- fixtures
+// ---- the rig: GL, content, and one scene per level with its pieces in place, painted
 
-const Image& Picture() {
-    static const Image picture = MakeResultPicture(1);
-    return picture;
-}
+struct LevelShot {
+    LevelNameType level;
+    std::unique_ptr<Scene> scene;
+    Camera* camera = nullptr;
+    ScreenshotController* controller = nullptr;
+};
 
-struct BenchFolder {
-    fs::path path = fs::temp_directory_path() / ("jm-bench-png-" + std::to_string(::getpid()));
-    BenchFolder() { fs::create_directories(path); }
-    ~BenchFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
+struct Rig {
+    // Members go in reverse: the scenes, then the templates' GL objects, then the context.
+    std::unique_ptr<HeadlessGLContext> gl;
+    std::unique_ptr<GameAssets> assets;
+    std::vector<LevelShot> shots;
+    fs::path dataFolder = fs::temp_directory_path() / ("jm-bench-png-" + std::to_string(::getpid()));
+    std::string error;
+
+    Rig() {
+        Log::SetQuiet(true); // one line per picture written otherwise
+        fs::create_directories(dataFolder);
+        DataFolder::SetPath(dataFolder);
+        fs::path content = JM_SOURCE_CONTENT_DIR;
+        if (const char* dir = std::getenv("JM_CONTENT_DIR"); dir && *dir) content = dir;
+        Shader::SetFolder(content / "shaders");
+
+        gl = CreateHeadlessGLContext(64, 64);
+        if (!gl) {
+            error = "no headless GL context";
+            return;
+        }
+        assets = LoadGameAssets(content.string(), error);
+        if (!assets || !BuildLevelTemplates(*assets, error)) {
+            if (error.empty()) error = "cannot load the content";
+            return;
+        }
+        std::mt19937 rng(7);
+        for (const Level& level : assets->levelStorage.LevelsList())
+            shots.push_back(Build(level, rng));
+    }
+    ~Rig() {
+        shots.clear();
+        assets.reset();
+        gl.reset();
+        std::error_code ignored;
+        fs::remove_all(dataFolder, ignored);
+        DataFolder::Reset();
+    }
+
+    // The level's pieces each in its place, painted in its colour with swirls of the next colour of
+    // the palette, under a capture camera and a screenshot controller set up as in the game.
+    LevelShot Build(const Level& level, std::mt19937& rng) {
+        LevelShot shot{level.LevelName(), std::make_unique<Scene>()};
+        Scene& scene = *shot.scene;
+        scene.BeginLoading();
+        GameObject* mould = scene.CreateGameObject("Mould");
+        shot.camera = capture::CreateCaptureCamera(scene, &mould->GetTransform());
+        const std::vector<PieceColor>& palette = assets->colorsStorage.colors;
+        for (const Piece& record : level.PiecesList()) {
+            if (!record.PieceObject() || !record.PiecePlace()) continue;
+            JellyPlaceController* place = record.PiecePlace().Instantiate(scene, &mould->GetTransform());
+            JellyPieceController* piece = record.PieceObject().Instantiate(scene, &mould->GetTransform());
+            piece->GetTransform().SetPosition(place->GetTransform().Position());
+            piece->GetTransform().SetRotation(place->GetTransform().Rotation());
+            const auto own = std::ranges::find(palette, record.ColorType(), &PieceColor::colorType);
+            if (own == palette.end()) continue;
+            const PieceColor& other = own + 1 == palette.end() ? palette.front() : *(own + 1);
+            auto* renderer = piece->GetGameObject().GetComponent<MeshRenderer>();
+            if (std::shared_ptr<Material> painted =
+                    renderer ? renderer->GetMaterial(level_templates::PaintedMaterialIndex) : nullptr)
+                painted->SetMainTexture(PaintedTexture(own->color, other.color, rng));
+        }
+        shot.controller =
+            scene.CreateGameObject("ScreenshotController")->AddComponent<ScreenshotController>();
+        shot.controller->dependencyContainerSO = &assets->dependencyContainer;
+        shot.controller->m_Camera = shot.camera;
+        scene.EndLoading();
+        return shot;
+    }
+
+    // SaveScreenshot names the file after the registry's current level.
+    std::shared_ptr<Texture2D> SaveScreenshot(LevelShot& shot) {
+        assets->dependencyContainer.currentLevelName = shot.level;
+        return shot.controller->SaveScreenshot(*shot.camera, PictureRect);
+    }
+    LevelShot* Find(LevelNameType level) {
+        for (LevelShot& shot : shots)
+            if (shot.level == level) return &shot;
+        return nullptr;
     }
 };
 
-const fs::path& Folder() {
-    static BenchFolder folder;
-    return folder.path;
+Rig& TheRig() {
+    static Rig rig;
+    return rig;
+}
+
+// The rig's shot of the benchmark level, or null with the benchmark skipped.
+LevelShot* ShotOrSkip(benchmark::State& state) {
+    Rig& rig = TheRig();
+    LevelShot* shot = rig.error.empty() ? rig.Find(BenchLevel) : nullptr;
+    if (!shot) state.SkipWithError(rig.error.empty() ? "no such level" : rig.error.c_str());
+    return shot;
+}
+
+// The benchmark level's picture as captured (once).
+const Image& CapturedPicture() {
+    static const Image picture = [] {
+        Rig& rig = TheRig();
+        LevelShot* shot = rig.Find(BenchLevel);
+        std::shared_ptr<Texture2D> texture =
+            shot ? capture::RenderToTexture(*shot->camera, capture::PictureSize, capture::PictureSize)
+                 : nullptr;
+        return texture ? texture->ToImage() : Image();
+    }();
+    return picture;
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// ---- benchmarks
+double FileKiB(const fs::path& path) {
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    return error ? 0.0 : static_cast<double>(bytes) / 1024.0;
+}
+
+// ---- capture + encode + write
+
+void BM_CaptureEncodeWrite(benchmark::State& state) {
+    LevelShot* shot = ShotOrSkip(state);
+    if (!shot) return;
+    const fs::path path = ScreenshotController::ScreenshotPath(ToString(BenchLevel));
+    std::shared_ptr<Texture2D> picture;
+    for (auto _ : state) {
+        picture = TheRig().SaveScreenshot(*shot);
+        if (!picture) state.SkipWithError("SaveScreenshot captured nothing");
+    }
+    // The file must hold exactly the picture, or the time measured nothing worth having.
+    const std::optional<Image> written = LoadPng(path);
+    if (!picture || !written || *written != picture->ToImage()) {
+        state.SkipWithError("the file does not hold the captured picture");
+        return;
+    }
+    state.counters["file_KiB"] = FileKiB(path);
+    jm::bench::Figure("result picture file 1080x1080", FileKiB(path), "KiB");
+}
+BENCHMARK(BM_CaptureEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same as SaveScreenshot with libpng's encoder in place of ours.
+void BM_CaptureEncodeWriteLibpng(benchmark::State& state) {
+    LevelShot* shot = ShotOrSkip(state);
+    if (!shot) return;
+    const fs::path path = DataFolder::Path() / "libpng.png";
+    for (auto _ : state) {
+        std::shared_ptr<Texture2D> texture =
+            capture::RenderToTexture(*shot->camera, capture::PictureSize, capture::PictureSize);
+        if (!texture) {
+            state.SkipWithError("capture failed");
+            break;
+        }
+        const std::vector<std::uint8_t> png = EncodeWithLibpng(texture->ToImage());
+        if (png.empty() || !WriteBytes(path, png)) state.SkipWithError("libpng encode or write failed");
+    }
+    const double ours = FileKiB(ScreenshotController::ScreenshotPath(ToString(BenchLevel)));
+    state.counters["file_KiB"] = FileKiB(path);
+    jm::bench::Figure("result picture file 1080x1080 with libpng", FileKiB(path), "KiB");
+    // How much larger our file is than libpng's; the budget is 1.6.
+    if (ours > 0 && FileKiB(path) > 0)
+        jm::bench::Figure("result picture file size vs libpng", ours / FileKiB(path), "x");
+}
+BENCHMARK(BM_CaptureEncodeWriteLibpng)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The capture alone (render, read back, the picture as an image): the part no encoder changes.
+void BM_Capture(benchmark::State& state) {
+    LevelShot* shot = ShotOrSkip(state);
+    if (!shot) return;
+    for (auto _ : state) {
+        std::shared_ptr<Texture2D> texture =
+            capture::RenderToTexture(*shot->camera, capture::PictureSize, capture::PictureSize);
+        if (!texture) state.SkipWithError("capture failed");
+        Image image = texture ? texture->ToImage() : Image();
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// ---- encode + write of the captured picture
 
 void BM_PngEncodeWrite(benchmark::State& state) {
-    const fs::path path = Folder() / "ours.png";
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (!jm::SavePng(path, Picture())) state.SkipWithError("SavePng failed");
+    if (!ShotOrSkip(state)) return;
+    const Image& picture = CapturedPicture();
+    if (!picture.IsValid()) {
+        state.SkipWithError("capture failed");
+        return;
     }
-    const double perPicture =
-        Milliseconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    const double bytes = static_cast<double>(fs::file_size(path));
-    state.counters["file_KiB"] = bytes / 1024.0;
-    jm::bench::Figure("png encode and write 1080x1080", perPicture, "ms");
-    jm::bench::Figure("png file 1080x1080", bytes / 1024.0, "KiB");
+    const fs::path path = DataFolder::Path() / "ours.png";
+    for (auto _ : state)
+        if (!SavePng(path, picture)) state.SkipWithError("SavePng failed");
+    state.counters["file_KiB"] = FileKiB(path);
 }
 BENCHMARK(BM_PngEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PngEncodeWriteLibpng(benchmark::State& state) {
-    const fs::path path = Folder() / "libpng.png";
-    for (auto _ : state) {
-        std::vector<std::uint8_t> png = EncodeWithLibpng(Picture());
-        if (png.empty() || !WriteBytes(path, png)) state.SkipWithError("libpng encode failed");
+    if (!ShotOrSkip(state)) return;
+    const Image& picture = CapturedPicture();
+    if (!picture.IsValid()) {
+        state.SkipWithError("capture failed");
+        return;
     }
-    const double bytes = static_cast<double>(fs::file_size(path));
-    state.counters["file_KiB"] = bytes / 1024.0;
-    jm::bench::Figure("png file 1080x1080 with libpng", bytes / 1024.0, "KiB");
-    // How much larger our file is than libpng's; the budget is 1.6.
-    jm::bench::Figure("png file size vs libpng", static_cast<double>(jm::EncodePng(Picture()).size()) / bytes,
-                      "x");
+    const fs::path path = DataFolder::Path() / "libpng-only.png";
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> png = EncodeWithLibpng(picture);
+        if (png.empty() || !WriteBytes(path, png)) state.SkipWithError("libpng encode or write failed");
+    }
+    state.counters["file_KiB"] = FileKiB(path);
 }
 BENCHMARK(BM_PngEncodeWriteLibpng)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void BM_PngDecode20(benchmark::State& state) {
-    std::vector<fs::path> files;
-    for (int i = 0; i < ThumbnailCount; ++i) {
-        files.push_back(Folder() / ("thumb" + std::to_string(i) + ".png"));
-        if (!fs::exists(files.back()) && !jm::SavePng(files.back(), MakeResultPicture(100 + i))) {
-            state.SkipWithError("cannot write the thumbnails");
+// ---- the level list's thumbnails: every level's picture read back as a sprite
+
+void BM_ThumbnailsDecode20(benchmark::State& state) {
+    Rig& rig = TheRig();
+    if (!ShotOrSkip(state)) return;
+    // Every level's result as the game writes it; on the way, how much larger each file is than
+    // libpng's of the same picture (the budget is 1.6 for every level, not just on average).
+    std::vector<std::string> names;
+    double sizeRatioSum = 0.0, sizeRatioWorst = 0.0;
+    for (LevelShot& shot : rig.shots) {
+        const std::shared_ptr<Texture2D> picture = rig.SaveScreenshot(shot);
+        const std::vector<std::uint8_t> reference =
+            picture ? EncodeWithLibpng(picture->ToImage()) : std::vector<std::uint8_t>();
+        const double ours = FileKiB(ScreenshotController::ScreenshotPath(ToString(shot.level)));
+        if (reference.empty() || ours <= 0) {
+            state.SkipWithError("cannot capture the thumbnails");
             return;
         }
+        const double ratio = ours * 1024.0 / static_cast<double>(reference.size());
+        sizeRatioSum += ratio;
+        sizeRatioWorst = std::max(sizeRatioWorst, ratio);
+        names.push_back(ToString(shot.level));
+    }
+    if (names.size() != 20) {
+        state.SkipWithError("the content does not have 20 levels");
+        return;
     }
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (const fs::path& file : files) {
-            std::optional<Image> image = jm::LoadPng(file);
-            if (!image) state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(image);
+    for (auto _ : state)
+        for (const std::string& name : names) {
+            std::shared_ptr<Sprite> sprite = ScreenshotController::LoadSprite(name);
+            if (!sprite) state.SkipWithError("a thumbnail does not decode");
+            benchmark::DoNotOptimize(sprite.get());
         }
-    }
     const double perSet =
         Milliseconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    jm::bench::Figure("png decode 20 pictures 1080x1080", perSet, "ms");
+    jm::bench::Figure("result pictures decode 20 thumbnails 1080x1080", perSet, "ms");
+    jm::bench::Figure("result picture file size vs libpng, 20 levels mean",
+                      sizeRatioSum / static_cast<double>(names.size()), "x");
+    jm::bench::Figure("result picture file size vs libpng, 20 levels worst", sizeRatioWorst, "x");
 }
-BENCHMARK(BM_PngDecode20)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ThumbnailsDecode20)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 const bool comparisons = [] {
+    jm::bench::TimeFigure("result picture capture+encode+write 1080x1080", "BM_CaptureEncodeWrite");
+    jm::bench::TimeFigure("result picture capture+encode+write 1080x1080 with libpng",
+                          "BM_CaptureEncodeWriteLibpng");
+    jm::bench::TimeFigure("result picture capture alone 1080x1080", "BM_Capture");
+    jm::bench::TimeFigure("png encode and write 1080x1080", "BM_PngEncodeWrite");
+    jm::bench::Compare("result picture capture+encode+write vs libpng", "BM_CaptureEncodeWrite",
+                       "BM_CaptureEncodeWriteLibpng");
     jm::bench::Compare("png encode and write vs libpng", "BM_PngEncodeWrite", "BM_PngEncodeWriteLibpng");
     return true;
 }();

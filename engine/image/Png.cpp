@@ -11,17 +11,20 @@
 namespace jm {
 namespace {
 
-// Encoder settings, chosen with bench/png.cpp on 1080 x 1080 result pictures (flat jelly colours with
-// soft swirls on a transparent background), against libpng's defaults (level 6, adaptive filters):
-// - the Up filter alone: adaptive filtering takes libspng 3x as long for files only 8% smaller; Up
-//   suits pictures whose rows repeat (flat colour, transparent margins); Paeth is 35% slower;
-// - run-length matching (Z_RLE, which ignores the level): the filtered rows are mostly runs, so it is
-//   as fast as level 1 and 12% smaller; files come out ~1.3x libpng's (worst seen 1.42x);
-// - no filter with levels 1-3 is 20% faster still, but files grow to 1.5-1.7x on swirly pictures.
-// Measured: encode + write ~26 ms against libpng's ~110 ms (3.8-4.4x across runs), files 1.27x.
-// NOTE: libspng offers nothing faster; what remains is zlib itself and libspng's filter pass.
-constexpr int CompressionLevel = 1;
-constexpr int CompressionStrategy = Z_RLE;
+// Encoder settings, chosen with bench/png.cpp on the captured result pictures of all 20 levels (the
+// pieces' painted textures, colour swirls blurred by magnification, on a transparent background),
+// against libpng's defaults (level 6, adaptive filters); the file budget is 1.6x libpng's, worst case:
+// - the Up filter alone: rows of flat colour and the transparent margins become runs of zeros.
+//   Adaptive filtering costs libspng 3x the time; Paeth gives the smallest files (1.24x, worst 1.35x)
+//   but libspng filters byte by byte and it is 30% slower;
+// - level 3, the fastest level whose matches span the soft gradients: files 1.36x libpng's on
+//   average, worst 1.54x, for ~8% more time than level 1 or Z_RLE (level 2: worst 1.64x; level 1:
+//   1.72x; Z_RLE: 2.2x on the swirliest pictures). From level 4 zlib matches lazily: twice the time;
+// - no filter: files 1.9-2.4x at levels 1-3. Window or memory levels off zlib's defaults: slower.
+// Measured: encode ~19 ms against libpng's ~67 ms (3.6x). Beyond this the time is zlib's own and
+// libspng's filter pass; libspng has nothing faster to offer.
+constexpr int CompressionLevel = 3;
+constexpr int CompressionStrategy = Z_DEFAULT_STRATEGY;
 constexpr int FilterChoice = SPNG_FILTER_CHOICE_UP;
 
 struct ContextDeleter {

@@ -270,22 +270,35 @@ bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, std::vector<Color32>& 
     y = std::clamp(y, 0, height_);
     w = std::clamp(w, 0, width_ - x);
     h = std::clamp(h, 0, height_ - y);
-    const std::size_t count = static_cast<std::size_t>(w) * h;
-    out.resize(count);
-    if (count == 0) return true;
+    out.resize(static_cast<std::size_t>(w) * h);
+    return out.empty() || ReadRGBA8(x, y, w, h, out.data(), w);
+}
+
+bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, Color32* out, int rowLength) const {
+    if (!out || w <= 0 || h <= 0 || rowLength < w || x < 0 || y < 0 || x + w > width_ || y + h > height_)
+        return false;
+    if (!GraphicsDevice::Available() || !Make()) return false;
     gl::BindFramebuffer(framebuffer_.id);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     if (format_ == RenderTextureFormat::RGBA8) {
-        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        // Straight into place: GL skips to the next destination row by itself.
+        if (rowLength != w) glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        if (rowLength != w) glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         return true;
     }
+    const std::size_t count = static_cast<std::size_t>(w) * h;
     std::vector<float> rgba(count * 4);
     glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
     auto byte = [](float v) {
         return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = {byte(rgba[i * 4]), byte(rgba[i * 4 + 1]), byte(rgba[i * 4 + 2]), byte(rgba[i * 4 + 3])};
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const float* p = &rgba[(static_cast<std::size_t>(row) * w + col) * 4];
+            out[static_cast<std::size_t>(row) * rowLength + col] = {byte(p[0]), byte(p[1]), byte(p[2]),
+                                                                    byte(p[3])};
+        }
     return true;
 }
 

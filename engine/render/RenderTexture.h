@@ -58,6 +58,11 @@ public:
     // Reads a block of texels as bytes (float formats are clamped to 0..1 and rounded) or as
     // floats (Channels() per texel). Rows bottom-up. Needs a GL context.
     bool ReadRGBA8(int x, int y, int width, int height, std::vector<Color32>& out) const;
+    // The same straight into caller memory, for a block inside the texture: texel row r of the block
+    // lands at out + r * rowLength (rowLength >= width), so a block can be read into the middle of a
+    // larger picture without a copy. False, with nothing written, when the block is empty or not
+    // inside the texture.
+    bool ReadRGBA8(int x, int y, int width, int height, Color32* out, int rowLength) const;
     bool ReadFloats(int x, int y, int width, int height, std::vector<float>& out) const;
 
 private:

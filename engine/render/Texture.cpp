@@ -154,16 +154,15 @@ Image Texture2D::ToImage() const {
 }
 
 bool Texture2D::ReadPixels(const RenderTexture& source, const Rect& rect, int destX, int destY) {
-    const int x0 = static_cast<int>(rect.x), y0 = static_cast<int>(rect.y);
-    const int w = std::min(static_cast<int>(rect.width), width_ - destX);
-    const int h = std::min(static_cast<int>(rect.height), height_ - destY);
-    if (w <= 0 || h <= 0 || destX < 0 || destY < 0) return false;
-    std::vector<Color32> block;
-    if (!source.ReadRGBA8(x0, y0, w, h, block)) return false;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(&block[static_cast<std::size_t>(y) * w], w,
-                    &pixels_[static_cast<std::size_t>(destY + y) * width_ + destX]);
-    return true;
+    if (destX < 0 || destY < 0) return false;
+    // The part of the rectangle that lies inside the source and fits this texture from (destX, destY).
+    const int x0 = std::clamp(static_cast<int>(rect.x), 0, source.Width());
+    const int y0 = std::clamp(static_cast<int>(rect.y), 0, source.Height());
+    const int w = std::min({static_cast<int>(rect.width), source.Width() - x0, width_ - destX});
+    const int h = std::min({static_cast<int>(rect.height), source.Height() - y0, height_ - destY});
+    if (w <= 0 || h <= 0) return false;
+    // Read straight into the CPU copy (a 1080 x 1080 capture saves a 4.7 MB buffer and its copy).
+    return source.ReadRGBA8(x0, y0, w, h, &pixels_[static_cast<std::size_t>(destY) * width_ + destX], width_);
 }
 
 void Texture2D::Apply() {

@@ -90,7 +90,8 @@ public:
     // The pixels as an image (rows top-down).
     Image ToImage() const;
     // Copies the pixels of `source` inside `rect` (texels, lower-left origin) into this texture's
-    // CPU copy at (destX, destY); call Apply() to upload. Needs a GL context; false if it fails.
+    // CPU copy at (destX, destY); call Apply() to upload. What lies outside the source or beyond this
+    // texture's edge is left out. Needs a GL context; false if it fails or there is nothing to copy.
     bool ReadPixels(const RenderTexture& source, const Rect& rect, int destX = 0, int destY = 0);
 
     // Uploads the CPU pixels (and rebuilds the mipmaps when the texture has them).

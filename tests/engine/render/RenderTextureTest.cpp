@@ -117,5 +117,57 @@ TEST_F(RenderTextureTest, CopyIntoTexture2DIsReadableAfterReadPixels) {
     EXPECT_EQ(image.pixels[2], 30);
 }
 
+TEST_F(RenderTextureTest, ReadPixelsPutsTheBlockInPlaceAndLeavesOutWhatLiesOutside) {
+    constexpr Color32 Untouched{1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        Rect rect;
+        int destX, destY;
+        int copiedW, copiedH; // the block that arrives: source (rect.x, rect.y) at (destX, destY)
+    };
+    const Case cases[] = {
+        {"inside, into the middle", Rect(2, 1, 3, 2), 4, 5, 3, 2},
+        {"past the source's corner", Rect(4, 2, 10, 10), 0, 0, 2, 2},
+        {"past this texture's edge", Rect(0, 0, 6, 4), 8, 6, 2, 2},
+        {"the whole source", Rect(0, 0, 6, 4), 0, 0, 6, 4},
+    };
+    for (RenderTextureFormat format : {RenderTextureFormat::RGBA8, RenderTextureFormat::RGBA16F}) {
+        auto source = RenderTexture::Create(6, 4, format);
+        std::vector<float> data;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                for (float byte : {x * 40.0f, y * 60.0f, 8.0f, 255.0f})
+                    data.push_back(byte / 256.0f); // exact in half floats too
+        ASSERT_TRUE(source->SetPixelData(data));
+        auto expected = [&](int x, int y) {
+            return ToColor32(Color(data[(y * 6 + x) * 4], data[(y * 6 + x) * 4 + 1],
+                                   data[(y * 6 + x) * 4 + 2], data[(y * 6 + x) * 4 + 3]));
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << RenderTextureFormatName(format) << ", " << c.what);
+            auto texture = Texture2D::Create(10, 8);
+            texture->Fill(Untouched);
+            ASSERT_TRUE(texture->ReadPixels(*source, c.rect, c.destX, c.destY));
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    const int sx = x - c.destX, sy = y - c.destY;
+                    const bool copied = sx >= 0 && sy >= 0 && sx < c.copiedW && sy < c.copiedH;
+                    ASSERT_EQ(texture->GetPixel(x, y), copied ? expected(static_cast<int>(c.rect.x) + sx,
+                                                                         static_cast<int>(c.rect.y) + sy)
+                                                              : Untouched)
+                        << "texel " << x << "," << y;
+                }
+        }
+    }
+
+    // Nothing of the rectangle inside the source: nothing read.
+    auto source = RenderTexture::Create(6, 4);
+    auto texture = Texture2D::Create(4, 4);
+    texture->Fill(Untouched);
+    EXPECT_FALSE(texture->ReadPixels(*source, Rect(6, 0, 2, 2)));
+    EXPECT_FALSE(texture->ReadPixels(*source, Rect(0, 0, 2, 2), 4, 0));
+    EXPECT_EQ(texture->GetPixel(0, 0), Untouched);
+}
+
 } // namespace
 } // namespace jm
