@@ -1,0 +1,341 @@
+#include "game/paint/Fluid.h"
+
+#include "engine/compute/ComputeShader.h"
+#include "engine/compute/CpuComputeBackend.h"
+#include "engine/compute/GlComputeBackend.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "game/foundation/GameManager.h"
+#include "game/physics/JellyPhysics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace jm {
+namespace {
+
+// A value as the tuning panel shows it: the shortest text that reads back as the same float.
+std::string NumberText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::shared_ptr<RenderTexture> NewColorBuffer(int resolution) {
+    auto texture = RenderTexture::Create(resolution, resolution, RenderTextureFormat::RGBA16F);
+    texture->SetName("PaintedJelly");
+    texture->Create();
+    return texture;
+}
+
+// Nearest-texel resample of a picture's CPU pixels into a colour compute texture (no GL at hand).
+void ResampleInto(const Texture2D& source, ComputeTexture& destination) {
+    const auto pixels = source.Pixels32();
+    const int sw = source.Width(), sh = source.Height();
+    const int dw = destination.Width(), dh = destination.Height();
+    float* out = destination.Data();
+    for (int y = 0; y < dh; ++y) {
+        const int sy = std::min(sh - 1, y * sh / dh);
+        for (int x = 0; x < dw; ++x) {
+            const int sx = std::min(sw - 1, x * sw / dw);
+            const Color32 c = pixels[static_cast<std::size_t>(sy) * sw + sx];
+            float* t = out + (static_cast<std::size_t>(y) * dw + x) * 4;
+            t[0] = c.r / 255.0f;
+            t[1] = c.g / 255.0f;
+            t[2] = c.b / 255.0f;
+            t[3] = c.a / 255.0f;
+        }
+    }
+}
+
+} // namespace
+
+GlComputeBackend* Fluid::GlBackend() const {
+    return _compute ? dynamic_cast<GlComputeBackend*>(&_compute->Backend()) : nullptr;
+}
+
+// --- lifecycle -----------------------------------------------------------------------------------
+
+void Fluid::OnEnable() {
+    StartInjectionAction.Add<&Fluid::StartInjection>(this);
+    SetMeshAction.Add<&Fluid::SetMesh>(this);
+    SetInjectionPointAction.Add<&Fluid::SetInjectionPoint>(this);
+    GameManager::LevelStartAction.Add<&Fluid::LevelStart>(this);
+    if (Camera* camera = GetGameObject().GetComponent<Camera>()) {
+        host_ = camera;
+        afterRenderHandle_ = camera->AddAfterRenderCallback([this](Camera&) { HandOver(); });
+    }
+    // Deactivating the object ends the quality check; it goes on when the painter comes back.
+    if (started_ && !*qualityRunning_) StartCoroutine(QualityLoop());
+}
+
+void Fluid::OnDisable() {
+    StartInjectionAction.Remove<&Fluid::StartInjection>(this);
+    SetMeshAction.Remove<&Fluid::SetMesh>(this);
+    SetInjectionPointAction.Remove<&Fluid::SetInjectionPoint>(this);
+    GameManager::LevelStartAction.Remove<&Fluid::LevelStart>(this);
+    if (Camera* camera = host_.Get()) camera->RemoveAfterRenderCallback(afterRenderHandle_);
+    host_.Reset();
+    afterRenderHandle_ = 0;
+}
+
+void Fluid::Start() {
+    if (!_compute) Log::Warning("paint: the painter has no compute shader; nothing will be painted");
+    if (!_shader) Log::Warning("paint: the painter has no colour shader; nothing will be painted");
+    _shaderSheet = NewSheet();
+    started_ = true;
+    StartCoroutine(QualityLoop());
+    if (debug) WireTuningPanel();
+}
+
+void Fluid::OnDestroy() {
+    ReleaseBuffers();
+}
+
+Task Fluid::QualityLoop() {
+    // Cleared when the loop ends, also when its owner stops it at a wait.
+    struct Running {
+        std::shared_ptr<bool> flag;
+        ~Running() { *flag = false; }
+    } running{qualityRunning_};
+    *running.flag = true;
+    for (;;) {
+        co_await WaitForSecondsRealtime(QualityCheckSeconds);
+        EvaluateQuality();
+    }
+}
+
+// --- handlers ------------------------------------------------------------------------------------
+
+void Fluid::StartInjection(bool on, Color c) {
+    injection = on;
+    color = c;
+}
+
+void Fluid::SetInjectionPoint(Vector2 point) {
+    input = point;
+}
+
+void Fluid::SetMesh(MeshRenderer* renderer) {
+    if (!renderer) {
+        Log::Warning("paint: asked to paint a piece without a mesh renderer; ignored");
+        return;
+    }
+    if (mesh.Get() == renderer) return;
+    HandOver(); // the piece left behind shows its latest colour
+    mesh = renderer;
+    PrepareNewTexture();
+}
+
+void Fluid::LevelStart() {
+    mesh.Reset();
+    injection = false;
+    input = Vector2(0.0f);
+    ReleaseBuffers();
+    _shaderSheet = NewSheet();
+}
+
+// --- buffers -------------------------------------------------------------------------------------
+
+std::shared_ptr<Material> Fluid::NewSheet() const {
+    if (!_shader) return nullptr;
+    auto sheet = Material::Create(_shader);
+    sheet->SetName("FluidDye");
+    return sheet;
+}
+
+void Fluid::ReleaseBuffers() {
+    _shaderSheet.reset();
+    VFB::buffers.reset();
+    _colorRT1.reset();
+    _colorRT2.reset();
+    cpuColors_.reset();
+    if (GlComputeBackend* gl = GlBackend()) gl->Collect();
+}
+
+void Fluid::PrepareNewTexture() {
+    MeshRenderer& renderer = *mesh.Get();
+    const std::shared_ptr<Material> painted = renderer.GetMaterial(writeMaterialIndex);
+    // Held here: it may be a colour buffer of ours that only the piece's material keeps.
+    const std::shared_ptr<Texture> source = painted ? painted->MainTexture() : nullptr;
+
+    ReleaseBuffers();
+    _shaderSheet = NewSheet();
+    if (!source) {
+        Log::Warning("paint: '%s' has no material %d with a main texture; it cannot be painted",
+                     renderer.GetGameObject().Name().c_str(), writeMaterialIndex);
+        mesh.Reset();
+        return;
+    }
+
+    const int resolution = FluidGrid::For(_resolution).resolution;
+    VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
+    FluidVelocityBuffers& b = *VFB::buffers;
+    if (GlComputeBackend* gl = GlBackend()) {
+        for (ComputeTexture* t : {&b.V1, &b.V2, &b.V3, &b.P1, &b.P2})
+            gl->Target(*t);
+        _colorRT1 = NewColorBuffer(resolution);
+        _colorRT2 = NewColorBuffer(resolution);
+    } else {
+        cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);
+        _colorRT1 = NewColorBuffer(resolution);
+    }
+    CopyInto(*source);
+}
+
+void Fluid::CopyInto(const Texture& source) {
+    if (GraphicsDevice::Available()) Graphics::CopyTexture(source, *_colorRT1);
+    if (!cpuColors_) return;
+
+    // The CPU backend paints its own copy: read the resampled picture back.
+    ComputeTexture& first = *cpuColors_->colorRT1;
+    std::vector<float> floats;
+    if (GraphicsDevice::Available() && _colorRT1->ReadFloats(0, 0, first.Width(), first.Height(), floats) &&
+        floats.size() == first.FloatCount()) {
+        std::memcpy(first.Data(), floats.data(), floats.size() * sizeof(float));
+    } else if (const auto* picture = dynamic_cast<const Texture2D*>(&source)) {
+        ResampleInto(*picture, first);
+    } else {
+        first.Fill(Vector4(1.0f));
+    }
+}
+
+// --- every frame ---------------------------------------------------------------------------------
+
+void Fluid::Update() {
+    const float smooth = Time::SmoothDeltaTime();
+    currencyFPS = smooth > 0.0f ? static_cast<int>(std::min(1.0f / smooth, 1e9f)) : 0;
+
+    if (!mesh) {
+        // The painted piece went away without a level start: let its buffers go too.
+        if (VFB::buffers || _colorRT1) {
+            std::shared_ptr<Material> sheet = std::move(_shaderSheet);
+            ReleaseBuffers();
+            _shaderSheet = std::move(sheet);
+        }
+        return;
+    }
+    const float dt = Time::DeltaTime();
+    if (dt <= 0.0f || !_compute || !_shaderSheet || !VFB::buffers) return; // nothing moves in no time
+    PaintFrame(dt);
+}
+
+void Fluid::PaintFrame(float dt) {
+    FluidFrame frame;
+    frame.time = Time::GameTime();
+    frame.deltaTime = dt;
+    frame.viscosity = _viscosity;
+    frame.exponent = _exponent;
+    frame.iteration = iteration;
+    frame.input = input;
+    frame.injection = injection;
+    frame.color = color;
+    const bool dragging = !injection && secondaryButtonHeld && secondaryButtonHeld();
+    const Vector2 push = injection ? Random::Global().InsideUnitCircle() : Vector2(0.0f);
+    frame.forceVector = FluidStep::ForceVector(injection, dragging, input, _previousInput, push, _force, dt);
+
+    FluidVelocityBuffers& b = *VFB::buffers;
+    FluidStep::SolveVelocity(*_compute, b, frame);
+
+    const FluidDye dye = FluidStep::Dye(frame);
+    _shaderSheet->SetVector("_ForceOrigin", Vector4(dye.forceOrigin.x, dye.forceOrigin.y, 0.0f, 0.0f));
+    _shaderSheet->SetFloat("_ForceExponent", dye.forceExponent);
+    _shaderSheet->SetColor("_Color", dye.color);
+    _shaderSheet->SetFloat("_DeltaTime", dt);
+
+    if (GlComputeBackend* gl = GlBackend()) {
+        _shaderSheet->SetTexture("_VelocityField", gl->Target(b.V1));
+        Graphics::Blit(_colorRT1.get(), _colorRT2.get(), _shaderSheet.get(), 0);
+        std::swap(_colorRT1, _colorRT2);
+    } else if (cpuColors_) {
+        auto* cpu = dynamic_cast<CpuComputeBackend*>(&_compute->Backend());
+        ThreadPool& pool = cpu ? cpu->Pool() : ThreadPool::Shared();
+        if (FluidKernels::ColorPass(*cpuColors_->colorRT1, b.V1, *cpuColors_->colorRT2, dye, pool))
+            cpuColors_->Swap();
+        const ComputeTexture& latest = *cpuColors_->colorRT1;
+        if (GraphicsDevice::Available()) _colorRT1->SetPixelData({latest.Data(), latest.FloatCount()});
+    }
+    _previousInput = input;
+}
+
+void Fluid::LateUpdate() {
+    // A painter without a camera of its own hands over before the frame is drawn.
+    if (!host_) HandOver();
+}
+
+void Fluid::HandOver() {
+    MeshRenderer* renderer = mesh.Get();
+    if (!renderer || !_colorRT1) return;
+    if (const std::shared_ptr<Material> painted = renderer->GetMaterial(writeMaterialIndex))
+        painted->SetMainTexture(_colorRT1);
+}
+
+// --- quality -------------------------------------------------------------------------------------
+
+int Fluid::ChooseQuality(const std::vector<FluidSettings>& levels, int fps) {
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(levels.size()); ++i)
+        if (levels[i].MinFPS() < fps && (best < 0 || levels[i].MinFPS() > levels[best].MinFPS())) best = i;
+    if (best >= 0) return best;
+    for (int i = 0; i < static_cast<int>(levels.size()); ++i)
+        if (best < 0 || levels[i].MinFPS() < levels[best].MinFPS()) best = i;
+    return best;
+}
+
+void Fluid::EvaluateQuality() {
+    const int best = ChooseQuality(fluidSettings, currencyFPS);
+    if (best < 0) return; // no quality levels: the current values stay
+    const FluidSettings& level = fluidSettings[static_cast<std::size_t>(best)];
+    iteration = level.Iterations();
+    _force = level.Force();
+    _viscosity = level.Viscosity();
+    _exponent = level.Exponent();
+    if (JellyPhysics::PhysicsStatusAction.HasSubscribers())
+        JellyPhysics::PhysicsStatusAction.Raise(level.UseJellyPhysics());
+}
+
+// --- tuning panel --------------------------------------------------------------------------------
+
+void Fluid::RefreshLabels() {
+    if (Text* t = textForce.Get()) t->SetText("Force " + NumberText(_force));
+    if (Text* t = textExponent.Get()) t->SetText("Exponent " + NumberText(_exponent));
+    if (Text* t = textViscosity.Get()) t->SetText("Viscosity " + NumberText(_viscosity));
+}
+
+void Fluid::WireTuningPanel() {
+    struct Entry {
+        Ref<Slider>* slider;
+        float Fluid::*field;
+    };
+    const Entry entries[] = {{&sliderForce, &Fluid::_force},
+                             {&sliderExponent, &Fluid::_exponent},
+                             {&sliderViscosity, &Fluid::_viscosity}};
+    for (const Entry& e : entries) {
+        Slider* slider = e.slider->Get();
+        if (!slider) continue;
+        slider->SetValue(this->*e.field);
+        slider->onValueChanged.RemoveAllListeners();
+        slider->onValueChanged.AddListener([self = Ref<Fluid>(this), field = e.field](float value) {
+            Fluid* fluid = self.Get();
+            if (!fluid) return;
+            fluid->*field = value;
+            fluid->RefreshLabels();
+        });
+    }
+    RefreshLabels();
+}
+
+} // namespace jm
