@@ -15,9 +15,11 @@
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSample.h"
 #include "game/foundation/Enums.h"
+#include "game/paint/Fluid.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
+#include "game/scene/PainterBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
             return;
         }
         BuildGameScene(scene, *assets);
+        Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
+        painter->secondaryButtonHeld = [&platform] { return platform.IsPointerPressed(PointerId::MouseRight); };
         RenderExampleScreenshots(*assets);
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });
