@@ -88,7 +88,7 @@ void TweenManager::Release(std::uint32_t index) {
     slot.ease = DefaultEase;
     slot.parent = Slot::NoParent;
     slot.delay = slot.duration = slot.elapsed = slot.played = 0;
-    slot.spec = Spec{};
+    slot.setup = Setup{};
     slot.subject.reset();
     slot.target.reset();
     slot.link.reset();
@@ -118,13 +118,13 @@ void TweenManager::Reset() {
 
 // --- making tweens -----------------------------------------------------------------------------------
 
-Tween TweenManager::Create(Spec spec, float duration) {
+Tween TweenManager::Create(Setup setup, float duration) {
     const std::uint32_t index = Allocate();
     Slot& slot = At(index);
-    if (spec.subject) slot.subject = spec.subject->Anchor();
-    if (spec.target) slot.target = spec.target->Anchor();
-    spec.subject = spec.target = nullptr;
-    slot.spec = std::move(spec);
+    if (setup.subject) slot.subject = setup.subject->Anchor();
+    if (setup.target) slot.target = setup.target->Anchor();
+    setup.subject = setup.target = nullptr;
+    slot.setup = std::move(setup);
     slot.duration = SafeSeconds(duration);
     const Tween handle(index, slot.serial);
     running_.push_back(handle);
@@ -231,7 +231,7 @@ float TweenManager::Length(const Slot& slot) const {
 }
 
 void TweenManager::Startup(Slot& slot) {
-    Spec& s = slot.spec;
+    Setup& s = slot.setup;
     switch (s.property) {
     case Property::Position:
         if (!s.hasFrom) s.from = Vector4(s.transform->Position(), 0.0f);
@@ -261,7 +261,7 @@ void TweenManager::Startup(Slot& slot) {
 }
 
 void TweenManager::Apply(Slot& slot, float eased) {
-    Spec& s = slot.spec;
+    Setup& s = slot.setup;
     const Vector4 v = eased >= 1.0f ? s.to : s.from + (s.to - s.from) * eased;
     auto vector = [&](const Vector3& current) {
         if (s.axis < 0) return Vector3(v);

@@ -60,7 +60,7 @@ public:
         Float,         // a float in memory
         Custom,        // setter (and optional getter) of up to four floats
     };
-    struct Spec {
+    struct Setup {
         Property property = Property::None;
         int axis = -1; // 0..2: only that component of a vector property moves; -1: all of them
         // NOTE: the transform is only touched while `subject` lives; set `subject` to its game object.
@@ -75,7 +75,7 @@ public:
         const Object* subject = nullptr; // the object that holds the animated value
         const Object* target = nullptr;  // what KillAll finds the tween by
     };
-    Tween Create(Spec spec, float duration);
+    Tween Create(Setup setup, float duration);
     Sequence CreateSequence();
 
 private:

@@ -30,7 +30,7 @@ struct TweenManager::Slot {
     float elapsed = 0;  // seconds since creation, delay included (top level only)
     float played = 0;   // seconds played after the delay
 
-    Spec spec;
+    Setup setup;
     Quaternion rotationFrom{1.0f, 0.0f, 0.0f, 0.0f};
     std::shared_ptr<Object*> subject, target, link; // anchors; a null cell means destroyed
     std::function<void()> onComplete, onUpdate;

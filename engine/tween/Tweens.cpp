@@ -11,13 +11,13 @@ namespace {
 using Property = TweenManager::Property;
 
 Tween OnTransform(Transform& transform, Property property, int axis, const Vector3& to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = property;
-    spec.axis = axis;
-    spec.transform = &transform;
-    spec.to = Vector4(to, 0.0f);
-    spec.subject = spec.target = &transform.GetGameObject();
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = property;
+    setup.axis = axis;
+    setup.transform = &transform;
+    setup.to = Vector4(to, 0.0f);
+    setup.subject = setup.target = &transform.GetGameObject();
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 Tween OnAxis(Transform& transform, Property property, int axis, float to, float duration) {
@@ -27,12 +27,12 @@ Tween OnAxis(Transform& transform, Property property, int axis, float to, float 
 }
 
 Tween Turn(Transform& transform, Property property, const Quaternion& to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = property;
-    spec.transform = &transform;
-    spec.rotation = glm::normalize(to);
-    spec.subject = spec.target = &transform.GetGameObject();
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = property;
+    setup.transform = &transform;
+    setup.rotation = glm::normalize(to);
+    setup.subject = setup.target = &transform.GetGameObject();
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 } // namespace
@@ -93,32 +93,32 @@ Tween ScaleZ(Transform& t, float to, float d) {
 }
 
 Tween To(float* value, float to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = Property::Float;
-    spec.value = value;
-    spec.to.x = to;
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = Property::Float;
+    setup.value = value;
+    setup.to.x = to;
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 Tween Value(float from, float to, float duration, std::function<void(float)> onValue) {
-    TweenManager::Spec spec;
-    spec.property = Property::Custom;
-    spec.from.x = from;
-    spec.to.x = to;
-    spec.hasFrom = true;
-    if (onValue) spec.setter = [fn = std::move(onValue)](const Vector4& v) { fn(v.x); };
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = Property::Custom;
+    setup.from.x = from;
+    setup.to.x = to;
+    setup.hasFrom = true;
+    if (onValue) setup.setter = [fn = std::move(onValue)](const Vector4& v) { fn(v.x); };
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 Tween ValueInt(int from, int to, float duration, std::function<void(int)> onValue) {
-    TweenManager::Spec spec;
-    spec.property = Property::Custom;
-    spec.from.x = static_cast<float>(from);
-    spec.to.x = static_cast<float>(to);
-    spec.hasFrom = true;
+    TweenManager::Setup setup;
+    setup.property = Property::Custom;
+    setup.from.x = static_cast<float>(from);
+    setup.to.x = static_cast<float>(to);
+    setup.hasFrom = true;
     if (onValue)
-        spec.setter = [fn = std::move(onValue)](const Vector4& v) { fn(static_cast<int>(std::lround(v.x))); };
-    return TweenManager::Instance().Create(std::move(spec), duration);
+        setup.setter = [fn = std::move(onValue)](const Vector4& v) { fn(static_cast<int>(std::lround(v.x))); };
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 jm::Sequence DelayedCall(float seconds, std::function<void()> callback) {

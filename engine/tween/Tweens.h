@@ -67,30 +67,30 @@ Tween To(float* value, float to, float duration);
 // A value read through `getter` (when the tween starts) and written through `setter`:
 // float, Vector3 or Color, chosen by the type of `to`.
 template <typename Getter, typename Setter> Tween To(Getter getter, Setter setter, float to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = TweenManager::Property::Custom;
-    spec.getter = [g = std::move(getter)]() { return Vector4(static_cast<float>(g()), 0.0f, 0.0f, 0.0f); };
-    spec.setter = [s = std::move(setter)](const Vector4& v) { s(v.x); };
-    spec.to = Vector4(to, 0.0f, 0.0f, 0.0f);
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = TweenManager::Property::Custom;
+    setup.getter = [g = std::move(getter)]() { return Vector4(static_cast<float>(g()), 0.0f, 0.0f, 0.0f); };
+    setup.setter = [s = std::move(setter)](const Vector4& v) { s(v.x); };
+    setup.to = Vector4(to, 0.0f, 0.0f, 0.0f);
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 template <typename Getter, typename Setter>
 Tween To(Getter getter, Setter setter, const Vector3& to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = TweenManager::Property::Custom;
-    spec.getter = [g = std::move(getter)]() { return Vector4(Vector3(g()), 0.0f); };
-    spec.setter = [s = std::move(setter)](const Vector4& v) { s(Vector3(v)); };
-    spec.to = Vector4(to, 0.0f);
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = TweenManager::Property::Custom;
+    setup.getter = [g = std::move(getter)]() { return Vector4(Vector3(g()), 0.0f); };
+    setup.setter = [s = std::move(setter)](const Vector4& v) { s(Vector3(v)); };
+    setup.to = Vector4(to, 0.0f);
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 template <typename Getter, typename Setter>
 Tween To(Getter getter, Setter setter, const Color& to, float duration) {
-    TweenManager::Spec spec;
-    spec.property = TweenManager::Property::Custom;
-    spec.getter = [g = std::move(getter)]() { return Color(g()).ToVector4(); };
-    spec.setter = [s = std::move(setter)](const Vector4& v) { s(Color(v.x, v.y, v.z, v.w)); };
-    spec.to = to.ToVector4();
-    return TweenManager::Instance().Create(std::move(spec), duration);
+    TweenManager::Setup setup;
+    setup.property = TweenManager::Property::Custom;
+    setup.getter = [g = std::move(getter)]() { return Color(g()).ToVector4(); };
+    setup.setter = [s = std::move(setter)](const Vector4& v) { s(Color(v.x, v.y, v.z, v.w)); };
+    setup.to = to.ToVector4();
+    return TweenManager::Instance().Create(std::move(setup), duration);
 }
 
 // A value from `from` to `to`, handed to `onValue` after every step.
