@@ -89,45 +89,11 @@ RenderTextureFormat ToRenderFormat(ComputeFormat format) {
     return RenderTextureFormat::RGBA16F;
 }
 
-GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
-    const GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    glDeleteShader(shader);
-    return 0;
-}
-
 GLuint LinkProgram(const std::string& fragmentSource, std::string& log) {
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, ShaderHeader(true) + FullScreenTriangle, log);
-    if (!vs) return 0;
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok) return program;
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, length, nullptr, log.data());
-    glDeleteProgram(program);
-    return 0;
+    const char* failedStep = "";
+    const GLuint program = gl::BuildProgram(ShaderHeader(true) + FullScreenTriangle, fragmentSource, log, failedStep);
+    if (!program) log = std::string(failedStep) + ": " + log;
+    return program;
 }
 
 void DeleteProgram(gl::Handle& handle) {

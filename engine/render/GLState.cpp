@@ -4,6 +4,9 @@
 #include "engine/render/GraphicsDevice.h"
 
 #include <epoxy/gl.h>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace jm::gl {
@@ -154,6 +157,57 @@ KeepFramebuffer::KeepFramebuffer() {
 KeepFramebuffer::~KeepFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_));
     GetCache().framebuffer = static_cast<unsigned int>(previous_);
+}
+
+namespace {
+
+GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    glDeleteShader(shader);
+    return 0;
+}
+
+} // namespace
+
+unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log,
+                          const char*& failedStep) {
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, log);
+    if (!vs) {
+        failedStep = "vertex stage";
+        return 0;
+    }
+    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
+    if (!fs) {
+        glDeleteShader(vs);
+        failedStep = "fragment stage";
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok) return program;
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, length, nullptr, log.data());
+    glDeleteProgram(program);
+    failedStep = "link";
+    return 0;
 }
 
 } // namespace jm::gl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace jm::gl {
 
@@ -35,6 +36,12 @@ void BindFramebuffer(unsigned int framebuffer);
 void ClearDepthOne();
 // Logs GL errors raised since the last call (debug builds; `where` names the phase).
 void LogErrors(const char* where);
+
+// Compiles a vertex and a fragment stage (each source with its version header) and links them.
+// The program, or 0 with the driver's log in `log` and the step that failed ("vertex stage",
+// "fragment stage" or "link") in `failedStep`.
+unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log,
+                          const char*& failedStep);
 // After code that bound framebuffers directly (resolves, the UI overlay).
 void ForgetFramebuffer();
 // Puts the framebuffer binding back as it was when the object was made (code that makes GL

@@ -331,23 +331,6 @@ const ShaderProperty* Shader::FindProperty(int id) const {
 
 namespace {
 
-GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
-    const GLuint s = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-        log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(s, length, nullptr, log.data());
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 } // namespace
 
@@ -373,29 +356,9 @@ ShaderProgram* Shader::Program(int passIndex) {
     const std::string fragmentSource =
         ShaderHeader(false) + "#line " + std::to_string(pass.fragmentLine) + "\n" + pass.fragment;
     std::string log;
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, log);
-    if (!vs) return fail("vertex stage", log);
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
-    if (!fs) {
-        glDeleteShader(vs);
-        return fail("fragment stage", log);
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        log.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetProgramInfoLog(program, length, nullptr, log.data());
-        glDeleteProgram(program);
-        return fail("link", log);
-    }
+    const char* failedStep = "";
+    const GLuint program = gl::BuildProgram(vertexSource, fragmentSource, log, failedStep);
+    if (!program) return fail(failedStep, log);
     prog.program.Set(program);
     prog.uniforms.clear();
     prog.objectToWorld = prog.worldToObject = -1;

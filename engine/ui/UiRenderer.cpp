@@ -123,23 +123,6 @@ void main() {
 }
 )";
 
-unsigned int Compile(GLenum stage, const std::string& source) {
-    const GLuint s = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error("ui: canvas shader does not compile: %s", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 void MakeR8Texture(unsigned int& name) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -189,24 +172,11 @@ bool UiRenderer::Prepare() {
         gl::OnContextRelease([this] { Release(); });
     }
 
-    const GLuint vs = Compile(GL_VERTEX_SHADER, ShaderHeader(true) + VertexSource);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, ShaderHeader(false) + FragmentSource) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        Log::Error("ui: canvas shader does not link: %s", log);
+    std::string log;
+    const char* failedStep = "";
+    program_ = gl::BuildProgram(ShaderHeader(true) + VertexSource, ShaderHeader(false) + FragmentSource, log, failedStep);
+    if (!program_) {
+        Log::Error("ui: canvas shader: %s failed: %s", failedStep, log.c_str());
         return false;
     }
     gl::UseProgram(program_);
