@@ -70,7 +70,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (!std::strcmp(a, "--compute")) {
             if (!(v = value(i, a))) return std::nullopt;
             o.compute = v;
-            if (o.compute != "cpu" && o.compute != "gl") return error = "--compute takes cpu or gl", std::nullopt;
+            if (o.compute != "cpu" && o.compute != "gl")
+                return error = "--compute takes cpu or gl", std::nullopt;
         } else {
             error = std::string("unknown option ") + a;
             return std::nullopt;

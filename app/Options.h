@@ -8,13 +8,13 @@ namespace jm {
 
 struct Options {
     bool headless = false;
-    std::optional<long> frames;       // exit after this many frames
-    std::optional<float> fixedDt;     // every frame counts this many seconds (reproducible runs)
+    std::optional<long> frames;   // exit after this many frames
+    std::optional<float> fixedDt; // every frame counts this many seconds (reproducible runs)
     std::optional<unsigned long> seed;
-    std::string screenshot;           // write the last frame here as PNG
-    std::string dataDir;              // overrides the persistent data folder
-    std::string level;                // start this level directly
-    std::string compute;              // "cpu" or "gl": the painter's backend
+    std::string screenshot; // write the last frame here as PNG
+    std::string dataDir;    // overrides the persistent data folder
+    std::string level;      // start this level directly
+    std::string compute;    // "cpu" or "gl": the painter's backend
     bool uiSample = false;
     bool help = false;
 };

@@ -1,7 +1,6 @@
 // jellymould: parses the options, loads the content, builds the scene and runs the loop.
 
 #include "Options.h"
-
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -44,9 +43,12 @@ std::filesystem::path ContentDir() {
 
 UiPointerPhase ToUiPhase(PointerEvent::Type type) {
     switch (type) {
-    case PointerEvent::Type::Down: return UiPointerPhase::Down;
-    case PointerEvent::Type::Up: return UiPointerPhase::Up;
-    default: return UiPointerPhase::Move;
+    case PointerEvent::Type::Down:
+        return UiPointerPhase::Down;
+    case PointerEvent::Type::Up:
+        return UiPointerPhase::Up;
+    default:
+        return UiPointerPhase::Move;
     }
 }
 
@@ -131,7 +133,9 @@ int main(int argc, char** argv) {
         }
         BuildGameScene(scene, *assets);
         Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
-        painter->secondaryButtonHeld = [&platform] { return platform.IsPointerPressed(PointerId::MouseRight); };
+        painter->secondaryButtonHeld = [&platform] {
+            return platform.IsPointerPressed(PointerId::MouseRight);
+        };
         RenderExampleScreenshots(*assets);
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });

@@ -7,7 +7,6 @@
 //   NAME ratio: X.XX
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,9 +15,17 @@
 namespace jm::bench {
 
 struct Summary {
-    struct FigureLine { std::string name; double value; std::string unit; };
-    struct Comparison { std::string name, fast, reference; };
-    struct TimeLine { std::string name, benchmark, unit; };
+    struct FigureLine {
+        std::string name;
+        double value;
+        std::string unit;
+    };
+    struct Comparison {
+        std::string name, fast, reference;
+    };
+    struct TimeLine {
+        std::string name, benchmark, unit;
+    };
     std::vector<FigureLine> figures;
     std::vector<TimeLine> times;
     std::vector<Comparison> comparisons;
@@ -42,7 +49,8 @@ inline void Figure(const std::string& name, double value, const std::string& uni
 }
 
 // Prints the mean real time of benchmark `benchmark` as a figure, in "ms" or "us".
-inline void TimeFigure(const std::string& name, const std::string& benchmark, const std::string& unit = "ms") {
+inline void TimeFigure(const std::string& name, const std::string& benchmark,
+                       const std::string& unit = "ms") {
     Collected().times.push_back({name, benchmark, unit});
 }
 
@@ -64,17 +72,22 @@ public:
 private:
     static double ToNs(benchmark::TimeUnit u) {
         switch (u) {
-        case benchmark::kSecond: return 1e9;
-        case benchmark::kMillisecond: return 1e6;
-        case benchmark::kMicrosecond: return 1e3;
-        default: return 1.0;
+        case benchmark::kSecond:
+            return 1e9;
+        case benchmark::kMillisecond:
+            return 1e6;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        default:
+            return 1.0;
         }
     }
 };
 
 inline void PrintSummary() {
     const Summary& s = Collected();
-    for (const auto& f : s.figures) std::printf("%s: %.3f %s\n", f.name.c_str(), f.value, f.unit.c_str());
+    for (const auto& f : s.figures)
+        std::printf("%s: %.3f %s\n", f.name.c_str(), f.value, f.unit.c_str());
     for (const auto& t : s.times) {
         auto it = s.realTimeNs.find(t.benchmark);
         if (it == s.realTimeNs.end()) continue;

@@ -2,7 +2,6 @@
 // flat arrays against a straightforward array-of-structs version.
 
 #include "BenchReport.h"
-
 #include "engine/core/Scene.h"
 #include "engine/render/MeshFilter.h"
 #include "game/foundation/GameStorage.h"
@@ -10,10 +9,10 @@
 #include "game/physics/JellySpring.h"
 
 #include <cmath>
-#include <xmmintrin.h>
-#include <pmmintrin.h>
 #include <cstdint>
+#include <pmmintrin.h>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -46,7 +45,8 @@ PieceMesh MakePiece(int seed) {
     m.velocity.assign(m.rest.size(), 0.0f);
     m.normals.assign(m.rest.size(), 0.0f);
     m.normalSolver = jm::jelly::NormalSolver(m.indices, m.rest.size() / 3);
-    for (std::size_t k = 0; k < m.velocity.size(); ++k) m.velocity[k] = 0.01f * std::sin(float(k + seed));
+    for (std::size_t k = 0; k < m.velocity.size(); ++k)
+        m.velocity[k] = 0.01f * std::sin(float(k + seed));
     return m;
 }
 
@@ -88,7 +88,8 @@ void AosFrame(AosPiece& p, float s, float k, float a, float dt) {
         normals[p.indices[t + 1]] += n;
         normals[p.indices[t + 2]] += n;
     }
-    for (Vector3& n : normals) n = glm::length(n) > 0 ? glm::normalize(n) : n;
+    for (Vector3& n : normals)
+        n = glm::length(n) > 0 ? glm::normalize(n) : n;
     p.normals = std::move(normals);
 }
 
@@ -113,18 +114,22 @@ void BM_JellyFrameFlat(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         if (frame++ % 30 == 0) // keep them wobbling, as under the syringe
-            for (jm::JellyPhysics* b : bodies) b->AddForce(jm::Vector3(0.1f, 0.2f, 0.0f), 3000.0f);
+            for (jm::JellyPhysics* b : bodies)
+                b->AddForce(jm::Vector3(0.1f, 0.2f, 0.0f), 3000.0f);
         scene.RunFrame(1.0f / 60.0f);
     }
 }
 
 void BM_JellyFrameAos(benchmark::State& state) {
     std::vector<AosPiece> pieces;
-    for (int i = 0; i < Pieces; ++i) pieces.push_back(ToAos(MakePiece(i)));
+    for (int i = 0; i < Pieces; ++i)
+        pieces.push_back(ToAos(MakePiece(i)));
     for (auto _ : state) {
         for (AosPiece& p : pieces)
-            for (AosVertex& v : p.vertices) v.velocity += Vector3(1e-4f); // the same kind of kick
-        for (AosPiece& p : pieces) AosFrame(p, 3.0f, 1100.0f, 15.0f, 1.0f / 60.0f);
+            for (AosVertex& v : p.vertices)
+                v.velocity += Vector3(1e-4f); // the same kind of kick
+        for (AosPiece& p : pieces)
+            AosFrame(p, 3.0f, 1100.0f, 15.0f, 1.0f / 60.0f);
         benchmark::DoNotOptimize(pieces.front().normals.data());
     }
 }

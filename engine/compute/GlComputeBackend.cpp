@@ -91,7 +91,8 @@ RenderTextureFormat ToRenderFormat(ComputeFormat format) {
 
 GLuint LinkProgram(const std::string& fragmentSource, std::string& log) {
     const char* failedStep = "";
-    const GLuint program = gl::BuildProgram(ShaderHeader(true) + FullScreenTriangle, fragmentSource, log, failedStep);
+    const GLuint program =
+        gl::BuildProgram(ShaderHeader(true) + FullScreenTriangle, fragmentSource, log, failedStep);
     if (!program) log = std::string(failedStep) + ": " + log;
     return program;
 }

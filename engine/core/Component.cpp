@@ -6,8 +6,12 @@
 
 namespace jm {
 
-Transform& Component::GetTransform() const { return gameObject_->GetTransform(); }
-Scene& Component::GetScene() const { return gameObject_->GetScene(); }
+Transform& Component::GetTransform() const {
+    return gameObject_->GetTransform();
+}
+Scene& Component::GetScene() const {
+    return gameObject_->GetScene();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -15,10 +19,16 @@ void Component::SetEnabled(bool enabled) {
     gameObject_->GetScene().RefreshComponent(*this);
 }
 
-bool Component::IsActiveAndEnabled() const { return live_; }
+bool Component::IsActiveAndEnabled() const {
+    return live_;
+}
 
-void Component::StartCoroutine(Task task) { GetScene().Coroutines().Start(this, std::move(task)); }
+void Component::StartCoroutine(Task task) {
+    GetScene().Coroutines().Start(this, std::move(task));
+}
 
-void Component::StopAllCoroutines() { GetScene().Coroutines().StopOwner(this); }
+void Component::StopAllCoroutines() {
+    GetScene().Coroutines().StopOwner(this);
+}
 
 } // namespace jm

@@ -71,9 +71,9 @@ private:
     friend class Scene;
 
     GameObject* gameObject_ = nullptr;
-    bool enabled_ = true;      // the component's own switch
+    bool enabled_ = true; // the component's own switch
     bool awoken_ = false;
-    bool live_ = false;        // OnEnable has run and OnDisable has not
+    bool live_ = false; // OnEnable has run and OnDisable has not
     bool started_ = false;
     bool destroying_ = false;
 };

@@ -17,9 +17,15 @@ void ArmWait(CoroutineEntry* entry, std::coroutine_handle<> h, WaitKind kind, do
     entry->token = std::move(token);
     entry->frameArmed = Time::FrameCount();
     switch (kind) {
-    case WaitKind::GameTime: entry->wakeAt = Time::GameTime() + seconds; break;
-    case WaitKind::RealTime: entry->wakeAt = Time::RealTime() + seconds; break;
-    default: entry->wakeAt = 0; break;
+    case WaitKind::GameTime:
+        entry->wakeAt = Time::GameTime() + seconds;
+        break;
+    case WaitKind::RealTime:
+        entry->wakeAt = Time::RealTime() + seconds;
+        break;
+    default:
+        entry->wakeAt = 0;
+        break;
     }
 }
 
@@ -28,7 +34,9 @@ void ArmWait(CoroutineEntry* entry, std::coroutine_handle<> h, WaitKind kind, do
 using detail::CoroutineEntry;
 using detail::WaitKind;
 
-CoroutineScheduler::~CoroutineScheduler() { StopAll(); }
+CoroutineScheduler::~CoroutineScheduler() {
+    StopAll();
+}
 
 void CoroutineScheduler::Start(const Object* owner, Task task) {
     if (!task.Valid()) return;
@@ -93,10 +101,17 @@ void CoroutineScheduler::ResumeDue() {
         }
         bool due = false;
         switch (e.kind) {
-        case WaitKind::GameTime: due = game >= e.wakeAt; break;
-        case WaitKind::RealTime: due = real >= e.wakeAt; break;
-        case WaitKind::NextFrame: due = frame > e.frameArmed; break;
-        default: break;
+        case WaitKind::GameTime:
+            due = game >= e.wakeAt;
+            break;
+        case WaitKind::RealTime:
+            due = real >= e.wakeAt;
+            break;
+        case WaitKind::NextFrame:
+            due = frame > e.frameArmed;
+            break;
+        default:
+            break;
         }
         if (due) Resume(e);
     }
@@ -129,7 +144,8 @@ void CoroutineScheduler::Compact() {
 }
 
 std::size_t CoroutineScheduler::Count() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
 }
 
 } // namespace jm

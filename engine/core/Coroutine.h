@@ -145,7 +145,9 @@ inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
 inline detail::WaitAwaiter NextFrame(CancellationToken token = {}) {
     return {detail::WaitKind::NextFrame, 0, std::move(token)};
 }
-inline detail::WaitAwaiter WaitForEndOfFrame() { return {detail::WaitKind::EndOfFrame, 0, {}}; }
+inline detail::WaitAwaiter WaitForEndOfFrame() {
+    return {detail::WaitKind::EndOfFrame, 0, {}};
+}
 inline detail::WaitAwaiter Delay(int milliseconds, CancellationToken token = {}) {
     return {detail::WaitKind::RealTime, milliseconds / 1000.0, std::move(token)};
 }

@@ -19,14 +19,13 @@
 
 namespace jm {
 
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Thunk = void (*)(void*, const void*, Args...);
 
     struct Handler {
-        void* target = nullptr;          // the object whose method runs (or the owner of a functor)
-        Thunk thunk = nullptr;           // identifies the method
+        void* target = nullptr; // the object whose method runs (or the owner of a functor)
+        Thunk thunk = nullptr;  // identifies the method
         std::shared_ptr<const std::function<void(Args...)>> functor; // only for AddListener
 
         void operator()(Args... args) const { thunk(target, functor.get(), args...); }
@@ -36,10 +35,12 @@ public:
     class List {
     public:
         List() = default;
-        explicit List(std::shared_ptr<const std::vector<Handler>> handlers) : handlers_(std::move(handlers)) {}
+        explicit List(std::shared_ptr<const std::vector<Handler>> handlers)
+            : handlers_(std::move(handlers)) {}
         void operator()(Args... args) const {
             if (!handlers_) return;
-            for (const Handler& h : *handlers_) h(args...);
+            for (const Handler& h : *handlers_)
+                h(args...);
         }
         bool Empty() const { return !handlers_ || handlers_->empty(); }
         std::size_t Count() const { return handlers_ ? handlers_->size() : 0; }
@@ -53,15 +54,13 @@ public:
     Event& operator=(const Event&) = delete;
 
     // Subscribes `obj->Method`. Usage: `Event.Add<&MyComponent::OnThing>(this);`
-    template <auto Method, typename C>
-    void Add(C* obj) {
+    template <auto Method, typename C> void Add(C* obj) {
         assert(obj && "Event::Add: null target");
         Append(Handler{static_cast<void*>(obj), &MethodThunk<Method, C>, nullptr});
     }
 
     // Removes the last handler added for `obj->Method`; nothing if there is none.
-    template <auto Method, typename C>
-    void Remove(C* obj) {
+    template <auto Method, typename C> void Remove(C* obj) {
         RemoveLast(static_cast<void*>(obj), &MethodThunk<Method, C>);
     }
 
@@ -77,7 +76,8 @@ public:
         // Holding our own reference keeps the snapshot alive even if a handler changes the list.
         const std::shared_ptr<const std::vector<Handler>> snapshot = handlers_;
         if (!snapshot) return;
-        for (const Handler& h : *snapshot) h(args...);
+        for (const Handler& h : *snapshot)
+            h(args...);
     }
 
     bool HasSubscribers() const { return handlers_ && !handlers_->empty(); }
@@ -86,8 +86,7 @@ public:
     void Clear() { handlers_.reset(); }
 
 private:
-    template <auto Method, typename C>
-    static void MethodThunk(void* target, const void*, Args... args) {
+    template <auto Method, typename C> static void MethodThunk(void* target, const void*, Args... args) {
         (static_cast<C*>(target)->*Method)(args...);
     }
     static void FunctorThunk(void*, const void* fn, Args... args) {

@@ -6,7 +6,8 @@
 
 namespace jm {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
     // Children go first so that their transforms never see a dead parent.
@@ -21,7 +22,8 @@ void GameObject::SetLayer(int layer) {
 
 void GameObject::SetLayerRecursively(int layer) {
     SetLayer(layer);
-    for (auto& child : children_) child->SetLayerRecursively(layer);
+    for (auto& child : children_)
+        child->SetLayerRecursively(layer);
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -37,7 +39,8 @@ void GameObject::SetActive(bool active) {
         // Deactivation ends the coroutines of every component underneath.
         std::vector<Component*> all;
         GetComponentsInChildren(all);
-        for (Component* c : all) scene_.Coroutines().StopOwner(c);
+        for (Component* c : all)
+            scene_.Coroutines().StopOwner(c);
     }
     RefreshHierarchy();
 }
@@ -52,8 +55,10 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 
 void GameObject::RefreshHierarchy() {
     // Index loops: callbacks may add components or children.
-    for (std::size_t i = 0; i < components_.size(); ++i) scene_.RefreshComponent(*components_[i]);
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshHierarchy();
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        scene_.RefreshComponent(*components_[i]);
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->RefreshHierarchy();
 }
 
 } // namespace jm

@@ -40,39 +40,36 @@ public:
     bool IsDestroying() const { return destroying_; }
 
     // Creates a component; it is awoken (and enabled) at once when the object is active.
-    template <typename T, typename... A>
-    T* AddComponent(A&&... args) {
+    template <typename T, typename... A> T* AddComponent(A&&... args) {
         auto owned = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = owned.get();
         Attach(std::move(owned));
         return raw;
     }
 
-    template <typename T>
-    T* GetComponent() const {
+    template <typename T> T* GetComponent() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> GetComponents() const {
+    template <typename T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
         return out;
     }
     // Depth-first search of this object and its descendants (inactive ones included).
-    template <typename T>
-    T* GetComponentInChildren() const {
+    template <typename T> T* GetComponentInChildren() const {
         if (T* t = GetComponent<T>()) return t;
         for (Transform* child : transform_.Children())
             if (T* t = child->GetGameObject().GetComponentInChildren<T>()) return t;
         return nullptr;
     }
-    template <typename T>
-    void GetComponentsInChildren(std::vector<T*>& out) const {
-        for (T* t : GetComponents<T>()) out.push_back(t);
-        for (Transform* child : transform_.Children()) child->GetGameObject().GetComponentsInChildren<T>(out);
+    template <typename T> void GetComponentsInChildren(std::vector<T*>& out) const {
+        for (T* t : GetComponents<T>())
+            out.push_back(t);
+        for (Transform* child : transform_.Children())
+            child->GetGameObject().GetComponentsInChildren<T>(out);
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 

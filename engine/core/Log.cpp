@@ -58,6 +58,8 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 
-void Log::SetQuiet(bool quiet) { quietInfo = quiet; }
+void Log::SetQuiet(bool quiet) {
+    quietInfo = quiet;
+}
 
 } // namespace jm

@@ -23,12 +23,12 @@ private:
 
 // A weak reference to a game object or component: reads as null once its object is destroyed.
 // Holding a Ref keeps only a small shared cell alive, never the object.
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : object_(object), anchor_(object ? static_cast<const Object*>(object)->Anchor() : nullptr) {}
+    Ref(T* object)
+        : object_(object), anchor_(object ? static_cast<const Object*>(object)->Anchor() : nullptr) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 

@@ -9,8 +9,7 @@
 
 namespace jm {
 
-template <typename T>
-class Prefab {
+template <typename T> class Prefab {
 public:
     using Factory = std::function<T*(Scene&, Transform* parent)>;
 
@@ -29,7 +28,8 @@ public:
         return made;
     }
     // Builds the tree under `parent` at a world position and rotation (set before Awake).
-    T* Instantiate(Scene& scene, const Vector3& position, const Quaternion& rotation, Transform* parent) const {
+    T* Instantiate(Scene& scene, const Vector3& position, const Quaternion& rotation,
+                   Transform* parent) const {
         assert(factory_ && "Prefab::Instantiate: empty template");
         scene.BeginLoading();
         T* made = factory_(scene, parent);

@@ -7,7 +7,9 @@
 
 namespace jm {
 
-Scene::Scene() { Time::Reset(); }
+Scene::Scene() {
+    Time::Reset();
+}
 
 Scene::~Scene() {
     if (!tornDown_) TearDown();
@@ -22,7 +24,9 @@ GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
     return raw;
 }
 
-void Scene::Register(Component* component) { components_.push_back(component); }
+void Scene::Register(Component* component) {
+    components_.push_back(component);
+}
 
 void Scene::RefreshComponent(Component& c) {
     if (loadingDepth_ > 0) return; // settled by EndLoading
@@ -43,7 +47,9 @@ void Scene::RefreshComponent(Component& c) {
     }
 }
 
-void Scene::BeginLoading() { ++loadingDepth_; }
+void Scene::BeginLoading() {
+    ++loadingDepth_;
+}
 
 void Scene::EndLoading() {
     assert(loadingDepth_ > 0 && "Scene::EndLoading without BeginLoading");
@@ -65,7 +71,8 @@ void Scene::MarkDestroying(GameObject& object) {
         c->destroying_ = true;
         coroutines_.StopOwner(c.get());
     }
-    for (auto& child : object.children_) MarkDestroying(*child);
+    for (auto& child : object.children_)
+        MarkDestroying(*child);
 }
 
 void Scene::Destroy(GameObject* object) {
@@ -101,35 +108,40 @@ void Scene::FlushDestroyed() {
             // A descendant of another queued object goes with its ancestor.
             bool coveredByAncestor = false;
             for (const Transform* t = go->GetTransform().Parent(); t; t = t->Parent())
-                if (std::find(objects.begin(), objects.end(), &t->GetGameObject()) != objects.end()) coveredByAncestor = true;
+                if (std::find(objects.begin(), objects.end(), &t->GetGameObject()) != objects.end())
+                    coveredByAncestor = true;
             if (coveredByAncestor) continue;
 
             std::vector<GameObject*> tree{go};
             for (std::size_t i = 0; i < tree.size(); ++i)
-                for (auto& child : tree[i]->children_) tree.push_back(child.get());
+                for (auto& child : tree[i]->children_)
+                    tree.push_back(child.get());
             for (GameObject* g : tree)
                 for (std::size_t i = 0; i < g->components_.size(); ++i)
                     if (g->components_[i]->awoken_) g->components_[i]->OnDestroy();
             for (GameObject* g : tree)
                 for (auto& c : g->components_)
-                    std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+                    std::replace(components_.begin(), components_.end(), c.get(),
+                                 static_cast<Component*>(nullptr));
             for (auto it = tree.rbegin(); it != tree.rend(); ++it)
-                for (SceneSystem* s : systems_) s->OnObjectDestroyed(**it);
+                for (SceneSystem* s : systems_)
+                    s->OnObjectDestroyed(**it);
 
             if (Transform* parent = go->GetTransform().Parent()) {
                 auto& kids = parent->GetGameObject().children_;
                 std::erase(parent->children_, &go->GetTransform());
-                kids.erase(std::find_if(kids.begin(), kids.end(), [go](const auto& p) { return p.get() == go; }));
+                kids.erase(
+                    std::find_if(kids.begin(), kids.end(), [go](const auto& p) { return p.get() == go; }));
             } else {
-                roots_.erase(std::find_if(roots_.begin(), roots_.end(), [go](const auto& p) { return p.get() == go; }));
+                roots_.erase(std::find_if(roots_.begin(), roots_.end(),
+                                          [go](const auto& p) { return p.get() == go; }));
             }
         }
     }
     std::erase(components_, nullptr);
 }
 
-template <typename Fn>
-void Scene::ForEachLive(Fn&& fn) {
+template <typename Fn> void Scene::ForEachLive(Fn&& fn) {
     // Index loop over the creation-order list; components created meanwhile have not started yet.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
@@ -149,13 +161,15 @@ void Scene::RunFrame(float realDeltaSeconds) {
         ++steps;
         Time::BeginFixedStep(static_cast<float>(fixedTime_));
         ForEachLive([](Component& c) { c.FixedUpdate(); });
-        for (SceneSystem* s : systems_) s->FixedStep(Time::FixedDeltaTime);
+        for (SceneSystem* s : systems_)
+            s->FixedStep(Time::FixedDeltaTime);
         Time::EndFixedStep();
     }
     if (steps == MaxFixedStepsPerFrame) fixedAccumulator_ = 0; // drop what cannot be caught up
     fixedAccumulator_ = std::max(fixedAccumulator_, 0.0f);
 
-    for (SceneSystem* s : systems_) s->DispatchPointer();
+    for (SceneSystem* s : systems_)
+        s->DispatchPointer();
 
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
@@ -166,13 +180,16 @@ void Scene::RunFrame(float realDeltaSeconds) {
     }
     ForEachLive([](Component& c) { c.Update(); });
     coroutines_.ResumeDue();
-    for (SceneSystem* s : systems_) s->AfterUpdate();
+    for (SceneSystem* s : systems_)
+        s->AfterUpdate();
     ForEachLive([](Component& c) { c.LateUpdate(); });
 
-    for (SceneSystem* s : systems_) s->Render();
+    for (SceneSystem* s : systems_)
+        s->Render();
 
     coroutines_.ResumeEndOfFrame();
-    for (SceneSystem* s : systems_) s->EndOfFrame();
+    for (SceneSystem* s : systems_)
+        s->EndOfFrame();
     FlushDestroyed();
 }
 
@@ -192,8 +209,10 @@ void Scene::TearDown() {
     if (tornDown_) return;
     tornDown_ = true;
     std::vector<GameObject*> roots;
-    for (auto& r : roots_) roots.push_back(r.get());
-    for (GameObject* r : roots) Destroy(r);
+    for (auto& r : roots_)
+        roots.push_back(r.get());
+    for (GameObject* r : roots)
+        Destroy(r);
     FlushDestroyed();
 }
 
@@ -202,17 +221,21 @@ void Scene::AddSystem(SceneSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
 }
 
-void Scene::RemoveSystem(SceneSystem* system) { std::erase(systems_, system); }
+void Scene::RemoveSystem(SceneSystem* system) {
+    std::erase(systems_, system);
+}
 
 GameObject* Scene::Find(std::string_view name) const {
     std::vector<GameObject*> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        stack.push_back(it->get());
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
         if (g->Name() == name) return g;
         const auto& kids = g->GetTransform().Children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(&(*it)->GetGameObject());
     }
     return nullptr;
 }

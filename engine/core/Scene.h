@@ -84,8 +84,7 @@ private:
     void RefreshComponent(Component& component);
     void MarkDestroying(GameObject& object);
     void TearDown();
-    template <typename Fn>
-    void ForEachLive(Fn&& fn);
+    template <typename Fn> void ForEachLive(Fn&& fn);
 
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_; // creation order; null where destroyed

@@ -5,7 +5,7 @@ namespace jm {
 
 class Time {
 public:
-    static constexpr float FixedDeltaTime = 0.02f; // seconds of game time per fixed step
+    static constexpr float FixedDeltaTime = 0.02f;         // seconds of game time per fixed step
     static constexpr float MaximumDeltaTime = 1.0f / 3.0f; // a longer frame counts as this much game time
 
     // Seconds of scaled game time since start (within a fixed step: the time of that step).

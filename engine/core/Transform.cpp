@@ -21,10 +21,13 @@ Quaternion Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& worldRotation) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * worldRotation : worldRotation);
+    localRotation_ =
+        glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * worldRotation : worldRotation);
 }
 
-Vector3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+Vector3 Transform::LossyScale() const {
+    return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+}
 
 Matrix4x4 Transform::LocalMatrix() const {
     Matrix4x4 m = glm::translate(Matrix4x4(1.0f), localPosition_);
@@ -60,7 +63,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     // Take ownership out of the old place.
     std::unique_ptr<GameObject> self;
     auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.get() == &gameObject_; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.get() == &gameObject_; });
         assert(it != list.end());
         self = std::move(*it);
         list.erase(it);

@@ -40,11 +40,17 @@ public:
     Matrix4x4 LocalToWorldMatrix() const;
     Matrix4x4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
-    Vector3 TransformPoint(const Vector3& p) const { return Vector3(LocalToWorldMatrix() * Vector4(p, 1.0f)); }
-    Vector3 InverseTransformPoint(const Vector3& p) const { return Vector3(WorldToLocalMatrix() * Vector4(p, 1.0f)); }
+    Vector3 TransformPoint(const Vector3& p) const {
+        return Vector3(LocalToWorldMatrix() * Vector4(p, 1.0f));
+    }
+    Vector3 InverseTransformPoint(const Vector3& p) const {
+        return Vector3(WorldToLocalMatrix() * Vector4(p, 1.0f));
+    }
     Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
     Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(Rotation()) * d; }
-    Vector3 TransformVector(const Vector3& v) const { return Vector3(LocalToWorldMatrix() * Vector4(v, 0.0f)); }
+    Vector3 TransformVector(const Vector3& v) const {
+        return Vector3(LocalToWorldMatrix() * Vector4(v, 0.0f));
+    }
     Vector3 InverseTransformVector(const Vector3& v) const {
         return Vector3(WorldToLocalMatrix() * Vector4(v, 0.0f));
     }
@@ -55,7 +61,9 @@ public:
 
     void Translate(const Vector3& worldDelta) { SetPosition(Position() + worldDelta); }
     // Rotates by Euler angles (degrees) about the object's own axes.
-    void Rotate(const Vector3& eulerDegrees) { SetLocalRotation(localRotation_ * QuaternionFromEuler(eulerDegrees)); }
+    void Rotate(const Vector3& eulerDegrees) {
+        SetLocalRotation(localRotation_ * QuaternionFromEuler(eulerDegrees));
+    }
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = Vector3(0, 1, 0));
 
     Transform* Parent() const { return parent_; }

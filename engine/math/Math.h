@@ -2,12 +2,11 @@
 // Vector, rotation and colour types shared by the engine and the game (GLM underneath).
 // Conventions: left-handed-free y-up world, Euler angles in degrees applied Z, then X, then Y.
 
+#include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
-
-#include <algorithm>
-#include <cmath>
 
 namespace jm {
 
@@ -42,7 +41,9 @@ struct Color32 {
 };
 
 inline Color32 ToColor32(const Color& c) {
-    auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto byte = [](float v) {
+        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
@@ -62,7 +63,9 @@ inline Quaternion QuaternionFromEuler(const Vector3& eulerDegrees) {
 // Euler angles in degrees (each in [0, 360)) of a rotation, inverse of QuaternionFromEuler.
 Vector3 EulerFromQuaternion(const Quaternion& q);
 
-inline float Repeat(float t, float length) { return t - std::floor(t / length) * length; }
+inline float Repeat(float t, float length) {
+    return t - std::floor(t / length) * length;
+}
 
 // Shortest signed difference between two angles in degrees, in (-180, 180].
 inline float DeltaAngle(float from, float to) {
@@ -71,6 +74,8 @@ inline float DeltaAngle(float from, float to) {
     return d;
 }
 
-inline bool Approximately(float a, float b, float eps = 1e-5f) { return std::fabs(a - b) <= eps; }
+inline bool Approximately(float a, float b, float eps = 1e-5f) {
+    return std::fabs(a - b) <= eps;
+}
 
 } // namespace jm

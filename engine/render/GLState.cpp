@@ -3,9 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/render/GraphicsDevice.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
+#include <epoxy/gl.h>
 #include <string>
 #include <vector>
 
@@ -179,8 +178,8 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
 
 } // namespace
 
-unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log,
-                          const char*& failedStep) {
+unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                          std::string& log, const char*& failedStep) {
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, log);
     if (!vs) {
         failedStep = "vertex stage";

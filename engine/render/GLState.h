@@ -40,8 +40,8 @@ void LogErrors(const char* where);
 // Compiles a vertex and a fragment stage (each source with its version header) and links them.
 // The program, or 0 with the driver's log in `log` and the step that failed ("vertex stage",
 // "fragment stage" or "link") in `failedStep`.
-unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log,
-                          const char*& failedStep);
+unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                          std::string& log, const char*& failedStep);
 // After code that bound framebuffers directly (resolves, the UI overlay).
 void ForgetFramebuffer();
 // Puts the framebuffer binding back as it was when the object was made (code that makes GL

@@ -329,10 +329,7 @@ const ShaderProperty* Shader::FindProperty(int id) const {
     return nullptr;
 }
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 ShaderProgram* Shader::Program(int passIndex) {
     if (!GraphicsDevice::Available() || passIndex < 0 || passIndex >= PassCount()) return nullptr;

@@ -117,7 +117,9 @@ Tween ValueInt(int from, int to, float duration, std::function<void(int)> onValu
     setup.to.x = static_cast<float>(to);
     setup.hasFrom = true;
     if (onValue)
-        setup.setter = [fn = std::move(onValue)](const Vector4& v) { fn(static_cast<int>(std::lround(v.x))); };
+        setup.setter = [fn = std::move(onValue)](const Vector4& v) {
+            fn(static_cast<int>(std::lround(v.x)));
+        };
     return TweenManager::Instance().Create(std::move(setup), duration);
 }
 

@@ -174,7 +174,8 @@ bool UiRenderer::Prepare() {
 
     std::string log;
     const char* failedStep = "";
-    program_ = gl::BuildProgram(ShaderHeader(true) + VertexSource, ShaderHeader(false) + FragmentSource, log, failedStep);
+    program_ = gl::BuildProgram(ShaderHeader(true) + VertexSource, ShaderHeader(false) + FragmentSource, log,
+                                failedStep);
     if (!program_) {
         Log::Error("ui: canvas shader: %s failed: %s", failedStep, log.c_str());
         return false;

@@ -13,7 +13,9 @@
 namespace jm {
 namespace {
 
-std::span<float> Floats(std::vector<Vector3>& v) { return {reinterpret_cast<float*>(v.data()), v.size() * 3}; }
+std::span<float> Floats(std::vector<Vector3>& v) {
+    return {reinterpret_cast<float*>(v.data()), v.size() * 3};
+}
 std::span<const float> Floats(const std::vector<Vector3>& v) {
     return {reinterpret_cast<const float*>(v.data()), v.size() * 3};
 }
@@ -60,25 +62,29 @@ void JellyPhysics::Update() {
     if (!started || !mesh) return;
     activeThisFrame = inPhysics && inPhysicsFroce;
     if (activeThisFrame) scaleUniformation = 3.0f * GetTransform().LocalScale().x;
-    if (std::find(pendingBodies.begin(), pendingBodies.end(), this) == pendingBodies.end()) pendingBodies.push_back(this);
+    if (std::find(pendingBodies.begin(), pendingBodies.end(), this) == pendingBodies.end())
+        pendingBodies.push_back(this);
 }
 
-void JellyPhysics::LateUpdate() { StepPendingBodies(); }
+void JellyPhysics::LateUpdate() {
+    StepPendingBodies();
+}
 
 void JellyPhysics::StepPendingBodies() {
     if (pendingBodies.empty()) return;
     const float dt = Time::DeltaTime();
     // Each body touches only its own arrays and mesh, so bodies can run side by side.
     ThreadPool::Shared().ParallelFor(static_cast<int>(pendingBodies.size()), [dt](int begin, int end) {
-        for (int i = begin; i < end; ++i) pendingBodies[static_cast<std::size_t>(i)]->StepFrame(dt);
+        for (int i = begin; i < end; ++i)
+            pendingBodies[static_cast<std::size_t>(i)]->StepFrame(dt);
     });
     pendingBodies.clear();
 }
 
 void JellyPhysics::StepFrame(float dt) {
     if (activeThisFrame) {
-        jelly::SpringStep(Floats(initialMeshVertices), Floats(displacedMeshVertices), Floats(vertexVelocities), Params(),
-                          dt);
+        jelly::SpringStep(Floats(initialMeshVertices), Floats(displacedMeshVertices),
+                          Floats(vertexVelocities), Params(), dt);
         mesh->SetVertices(displacedMeshVertices);
         showingRest = false;
     } else {
@@ -97,8 +103,8 @@ void JellyPhysics::UpdateVertices(int i) {
     const jelly::SpringParams p = Params();
     const float dt = Time::DeltaTime();
     const std::span<const float> rest = Floats(initialMeshVertices).subspan(3 * k, 3);
-    jelly::SpringStep(rest, Floats(displacedMeshVertices).subspan(3 * k, 3), Floats(vertexVelocities).subspan(3 * k, 3),
-                      p, dt);
+    jelly::SpringStep(rest, Floats(displacedMeshVertices).subspan(3 * k, 3),
+                      Floats(vertexVelocities).subspan(3 * k, 3), p, dt);
     vertexDisplacement = (displacedMeshVertices[k] - initialMeshVertices[k]) * p.scale;
     vertexVelocity = vertexVelocities[k];
 }
@@ -107,7 +113,8 @@ void JellyPhysics::AddForce(const Vector3& inputPoint, float inputForce) {
     if (!Enabled() || displacedMeshVertices.empty()) return;
     const Vector3 q = GetTransform().InverseTransformPoint(inputPoint);
     const float dt = Time::DeltaTime();
-    jelly::PushFrom(Floats(displacedMeshVertices), Floats(vertexVelocities), q, inputForce, scaleUniformation, dt);
+    jelly::PushFrom(Floats(displacedMeshVertices), Floats(vertexVelocities), q, inputForce, scaleUniformation,
+                    dt);
     // Working values of the last vertex handled, as the per-vertex form would leave them.
     const Vector3 r = (displacedMeshVertices.back() - q) * scaleUniformation;
     inputPointToVertex = r;
@@ -118,8 +125,9 @@ void JellyPhysics::AddForce(const Vector3& inputPoint, float inputForce) {
 void JellyPhysics::AddVelocityToVertices(int i, const Vector3& inputPoint, float inputForce) {
     const auto k = static_cast<std::size_t>(i);
     const float dt = Time::DeltaTime();
-    jelly::PushFrom(Floats(displacedMeshVertices).subspan(3 * k, 3), Floats(vertexVelocities).subspan(3 * k, 3),
-                    inputPoint, inputForce, scaleUniformation, dt);
+    jelly::PushFrom(Floats(displacedMeshVertices).subspan(3 * k, 3),
+                    Floats(vertexVelocities).subspan(3 * k, 3), inputPoint, inputForce, scaleUniformation,
+                    dt);
     inputPointToVertex = (displacedMeshVertices[k] - inputPoint) * scaleUniformation;
     stationaryForce = inputForce / (glm::dot(inputPointToVertex, inputPointToVertex) + 1.0f);
     stationaryVelocity = stationaryForce * dt;

@@ -76,7 +76,8 @@ private:
     std::vector<Vector3> vertexVelocities;
     std::vector<Vector3> normals; // scratch for the normal solver, same length as the vertices
     jelly::NormalSolver normalSolver;
-    Vector3 inputPointToVertex{0.0f}, vertexVelocity{0.0f}, vertexDisplacement{0.0f}, currentContactPoint{0.0f};
+    Vector3 inputPointToVertex{0.0f}, vertexVelocity{0.0f}, vertexDisplacement{0.0f},
+        currentContactPoint{0.0f};
     float stationaryForce = 0, stationaryVelocity = 0;
     bool inPhysics = true;
     bool inPhysicsFroce = false;

@@ -13,7 +13,8 @@ void SpringStep(std::span<const float> rest, std::span<float> displaced, std::sp
         // d = 0 and the position step would divide by zero: the velocities only decay.
         const float keep = 1.0f - params.attenuation * dt;
         float* __restrict v = velocity.data();
-        for (std::size_t i = 0, n = velocity.size(); i < n; ++i) v[i] *= keep;
+        for (std::size_t i = 0, n = velocity.size(); i < n; ++i)
+            v[i] *= keep;
         return;
     }
     const float pull = s * params.stiffness * dt;
@@ -54,7 +55,8 @@ void RecalculateNormals(std::span<const float> positions, std::span<const std::u
     assert(positions.size() == normals.size());
     float* __restrict n = normals.data();
     const float* __restrict p = positions.data();
-    for (std::size_t i = 0, c = normals.size(); i < c; ++i) n[i] = 0.0f;
+    for (std::size_t i = 0, c = normals.size(); i < c; ++i)
+        n[i] = 0.0f;
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
         const std::uint32_t a = 3 * indices[t], b = 3 * indices[t + 1], c = 3 * indices[t + 2];
         const float e1x = p[b] - p[a], e1y = p[b + 1] - p[a + 1], e1z = p[b + 2] - p[a + 2];
@@ -79,12 +81,15 @@ NormalSolver::NormalSolver(std::span<const std::uint32_t> indices, std::size_t v
     : indices_(indices.begin(), indices.end()), vertexCount_(vertexCount) {
     const std::size_t faces = indices.size() / 3;
     faceStart_.assign(vertexCount + 1, 0);
-    for (std::uint32_t i : indices) ++faceStart_[i + 1];
-    for (std::size_t v = 0; v < vertexCount; ++v) faceStart_[v + 1] += faceStart_[v];
+    for (std::uint32_t i : indices)
+        ++faceStart_[i + 1];
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        faceStart_[v + 1] += faceStart_[v];
     faceList_.resize(faceStart_.back());
     std::vector<std::uint32_t> fill(faceStart_.begin(), faceStart_.end() - 1);
     for (std::size_t f = 0; f < faces; ++f)
-        for (int k = 0; k < 3; ++k) faceList_[fill[indices[3 * f + k]]++] = static_cast<std::uint32_t>(f);
+        for (int k = 0; k < 3; ++k)
+            faceList_[fill[indices[3 * f + k]]++] = static_cast<std::uint32_t>(f);
     faceNormals_.assign(faces * 3, 0.0f);
 }
 

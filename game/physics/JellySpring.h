@@ -13,9 +13,9 @@
 namespace jm::jelly {
 
 struct SpringParams {
-    float stiffness = 1100;   // k
-    float attenuation = 15;   // a, per second
-    float scale = 0;          // s = 3 x local scale x; 0 before the first active frame
+    float stiffness = 1100; // k
+    float attenuation = 15; // a, per second
+    float scale = 0;        // s = 3 x local scale x; 0 before the first active frame
 };
 
 // One spring step of every vertex (all three spans hold 3 x vertexCount floats):
@@ -45,9 +45,10 @@ public:
 
 private:
     std::vector<std::uint32_t> indices_;
-    std::vector<std::uint32_t> faceStart_; // CSR: faces of vertex v are faceList_[faceStart_[v] .. faceStart_[v+1])
+    std::vector<std::uint32_t>
+        faceStart_; // CSR: faces of vertex v are faceList_[faceStart_[v] .. faceStart_[v+1])
     std::vector<std::uint32_t> faceList_;
-    std::vector<float> faceNormals_;       // 3 floats a face
+    std::vector<float> faceNormals_; // 3 floats a face
     std::size_t vertexCount_ = 0;
 };
 

@@ -3,6 +3,8 @@
 // content/; BuildGameScene creates every object of the scene, fills its editor-set fields and wires
 // it, in the fixed order documented in GameScene.cpp.
 
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "game/foundation/ColorsStorage.h"
 #include "game/foundation/ContentLoader.h"
 #include "game/foundation/DependencyContainer.h"
@@ -14,9 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/Component.h"
-#include "engine/core/Object.h"
 
 namespace jm {
 

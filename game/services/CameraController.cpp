@@ -21,7 +21,9 @@ void CameraController::OnDisable() {
     Tweens::KillAll(GetTransform());
 }
 
-void CameraController::OnDestroy() { Tweens::KillAll(GetTransform()); }
+void CameraController::OnDestroy() {
+    Tweens::KillAll(GetTransform());
+}
 
 void CameraController::RecalculateOffsetCameraFromResolution() {
     height = static_cast<float>(Screen::Height());
@@ -46,9 +48,11 @@ void CameraController::CameraPositionFromCoordinate(Vector3 position, Vector3 eu
     }
 }
 
-void CameraController::CameraPositionFromTransform(Transform* transform, bool isTween, AfterMove afterTweenAction) {
+void CameraController::CameraPositionFromTransform(Transform* transform, bool isTween,
+                                                   AfterMove afterTweenAction) {
     if (!transform) return;
-    CameraPositionFromCoordinate(transform->Position(), transform->EulerAngles(), isTween, std::move(afterTweenAction));
+    CameraPositionFromCoordinate(transform->Position(), transform->EulerAngles(), isTween,
+                                 std::move(afterTweenAction));
 }
 
 void CameraController::SetTarget(Transform* transform) {
@@ -70,7 +74,8 @@ void CameraController::FixedUpdate() {
     t.SetPosition(position);
     t.SetRotation(rotation);
     const Vector3 gap = goalPosition - position;
-    if (glm::dot(gap, gap) < 1e-10f && std::fabs(glm::dot(rotation, goalRotation)) > 0.999999f) target.Reset();
+    if (glm::dot(gap, gap) < 1e-10f && std::fabs(glm::dot(rotation, goalRotation)) > 0.999999f)
+        target.Reset();
 }
 
 } // namespace jm

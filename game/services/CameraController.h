@@ -32,7 +32,8 @@ public:
     float tweenDuration = 1.0f; // seconds of a tweened move
     float ratio = 1.77f;        // reference screen height-to-width ratio
 
-    void CameraPositionFromCoordinate(Vector3 position, Vector3 eulerAngles, bool isTween, AfterMove afterTweenAction);
+    void CameraPositionFromCoordinate(Vector3 position, Vector3 eulerAngles, bool isTween,
+                                      AfterMove afterTweenAction);
     void CameraPositionFromTransform(Transform* transform, bool isTween, AfterMove afterTweenAction);
     void SetTarget(Transform* transform);
     void RecalculateOffsetCameraFromResolution();

@@ -18,19 +18,35 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 #endif
 
 namespace jm::test {
 
-AllocationCounter::AllocationCounter() : start_(allocations.load()) { ++counters; }
-AllocationCounter::~AllocationCounter() { --counters; }
-long AllocationCounter::Count() const { return allocations.load() - start_; }
+AllocationCounter::AllocationCounter() : start_(allocations.load()) {
+    ++counters;
+}
+AllocationCounter::~AllocationCounter() {
+    --counters;
+}
+long AllocationCounter::Count() const {
+    return allocations.load() - start_;
+}
 
 bool AllocationCounter::Available() {
 #if defined(__SANITIZE_ADDRESS__)

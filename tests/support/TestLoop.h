@@ -7,7 +7,8 @@ namespace jm::test {
 
 // Runs `frames` frames of `frameSeconds` each.
 inline void RunFrames(Scene& scene, int frames, float frameSeconds = 1.0f / 60.0f) {
-    for (int i = 0; i < frames; ++i) scene.RunFrame(frameSeconds);
+    for (int i = 0; i < frames; ++i)
+        scene.RunFrame(frameSeconds);
 }
 
 // Runs frames of `frameSeconds` until at least `seconds` of real time have passed.

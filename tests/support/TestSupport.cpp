@@ -1,3 +1,3 @@
 #include "LogCapture.h"
-#include "TestLoop.h"
 #include "TempDir.h"
+#include "TestLoop.h"

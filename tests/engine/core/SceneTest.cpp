@@ -1,12 +1,11 @@
+#include "engine/core/Scene.h"
+
 #include "engine/core/Coroutine.h"
 #include "engine/core/Prefab.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -171,7 +170,8 @@ TEST_F(SceneTest, PrefabBuildsFreshTrees) {
         return go->AddComponent<Recorder>("piece");
     });
     GameObject* container = scene.CreateGameObject("container");
-    Recorder* a = prefab.Instantiate(scene, Vector3(1, 0, 2), QuaternionFromEuler({0, 30, 0}), &container->GetTransform());
+    Recorder* a = prefab.Instantiate(scene, Vector3(1, 0, 2), QuaternionFromEuler({0, 30, 0}),
+                                     &container->GetTransform());
     Recorder* b = prefab.Instantiate(scene, &container->GetTransform());
     EXPECT_NE(a, b);
     EXPECT_TRUE(a->GetGameObject().CompareTag("Player"));

@@ -15,7 +15,8 @@ struct StaySink : Component {
 };
 
 TEST_F(PhysicsTest, SteadyFramesAllocateNothing) {
-    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    if (!AllocationCounter::Available())
+        GTEST_SKIP() << "allocation counting is off under the address sanitizer";
     PointerDispatcher pointer(scene, world);
     pointer.SetScreenRay([](const Vector2& s, Ray& ray) {
         ray = Ray({s.x / 100.0f, 10.0f, s.y / 100.0f}, {0, -1, 0});

@@ -10,7 +10,6 @@
 #include "support/AllocationCounter.h"
 #include "support/GLTest.h"
 
-
 namespace jm {
 namespace {
 
@@ -38,7 +37,8 @@ TEST_F(RenderAllocation, ASteadyFrameAllocatesNothing) {
 
     for (int i = 0; i < 3; ++i)
         system.RenderFrame(true); // warm up: programs, buffers, lists
-    if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    if (!test::AllocationCounter::Available())
+        GTEST_SKIP() << "allocation counting is off under the address sanitizer";
     long allocations = 0;
     {
         test::AllocationCounter count;

@@ -24,7 +24,8 @@ TEST_F(AllocationTest, StepsAllocateNothingOnceWarm) {
         .OnComplete([&] { ++completed; });
     manager.Update(Dt, Dt); // the first step may size what it needs
 
-    if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    if (!AllocationCounter::Available())
+        GTEST_SKIP() << "allocation counting is off under the address sanitizer";
     AllocationCounter count;
     for (int i = 0; i < 40; ++i)
         manager.Update(Dt, Dt); // every tween runs and ends in here

@@ -21,7 +21,8 @@ TEST(FluidStepAllocationTest, FramesAllocateNothing) {
     frame.iteration = 50;
     FluidStep::Run(compute, buffers, colors, frame); // warm up: the pool's threads start
 
-    if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
+    if (!test::AllocationCounter::Available())
+        GTEST_SKIP() << "allocation counting is off under the address sanitizer";
     test::AllocationCounter count;
     for (int i = 0; i < 5; ++i) {
         frame.injection = i % 2 == 0;

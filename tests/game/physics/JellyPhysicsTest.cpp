@@ -1,10 +1,10 @@
-#include "game/physics/JellyMesh.h"
 #include "game/physics/JellyPhysics.h"
 
 #include "engine/core/Scene.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/foundation/GameStorage.h"
+#include "game/physics/JellyMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST_F(JellyPhysicsTest, NoScaleAndNoPushBeforeFirstActiveFrame) {
     scene.RunFrame(1 / 60.0f); // Start: arrays exist, but the quality switch is still off
     EXPECT_EQ(body->ScaleUniformation(), 0.0f);
     body->AddForce(Vector3(0, 1, 0), 1000.0f);
-    for (const Vector3& v : body->VertexVelocities()) EXPECT_EQ(v, Vector3(0.0f));
+    for (const Vector3& v : body->VertexVelocities())
+        EXPECT_EQ(v, Vector3(0.0f));
 }
 
 TEST_F(JellyPhysicsTest, PushesWhileOffAreReleasedOnTheFirstActiveFrame) {

@@ -1,7 +1,6 @@
 #include "game/physics/JellySpring.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace jm::jelly {
@@ -10,7 +9,8 @@ namespace {
 TEST(JellySpringTest, ZeroScaleMovesNothingAndPushesNothing) {
     std::vector<float> rest{0, 0, 0, 1, 0, 0}, displaced{0.1f, 0, 0, 1, 0, 0}, velocity(6, 0.0f);
     PushFrom(displaced, velocity, Vector3(-1, 0, 0), 100.0f, 0.0f, 0.02f);
-    for (float v : velocity) EXPECT_EQ(v, 0.0f);
+    for (float v : velocity)
+        EXPECT_EQ(v, 0.0f);
     SpringStep(rest, displaced, velocity, {1100, 15, 0}, 0.02f);
     EXPECT_FLOAT_EQ(displaced[0], 0.1f);
 }
@@ -47,7 +47,8 @@ TEST(JellySpringTest, WobbleInWorldUnitsIsScaleIndependent) {
         return trace;
     };
     const auto a = run(1.0f), b = run(2.5f);
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-5f) << "frame " << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-5f) << "frame " << i;
 }
 
 TEST(JellySpringTest, NormalSolverMatchesScatterNormals) {
@@ -58,9 +59,11 @@ TEST(JellySpringTest, NormalSolverMatchesScatterNormals) {
     RecalculateNormals(positions, indices, a);
     NormalSolver solver(indices, positions.size() / 3);
     solver.Solve(positions, b);
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-6f);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-6f);
     for (std::size_t v = 0; v < a.size() / 3; ++v)
-        EXPECT_NEAR(a[3 * v] * a[3 * v] + a[3 * v + 1] * a[3 * v + 1] + a[3 * v + 2] * a[3 * v + 2], 1.0f, 1e-5f);
+        EXPECT_NEAR(a[3 * v] * a[3 * v] + a[3 * v + 1] * a[3 * v + 1] + a[3 * v + 2] * a[3 * v + 2], 1.0f,
+                    1e-5f);
 }
 
 } // namespace

@@ -72,7 +72,8 @@ TEST_F(CameraControllerTest, FollowingClosesThirtyPercentPerStep) {
     CameraController::SetCameraTarget.Raise(&goal->GetTransform());
     scene.RunFrame(0.02f); // one fixed step
     EXPECT_NEAR(controller->GetTransform().Position().x, 3.0f, 1e-4f);
-    for (int i = 1; i < 38; ++i) scene.RunFrame(0.02f);
+    for (int i = 1; i < 38; ++i)
+        scene.RunFrame(0.02f);
     EXPECT_TRUE(controller->Following()) << "38 steps: still more than 0.00001 away";
     scene.RunFrame(0.02f);
     EXPECT_FALSE(controller->Following()) << "39 steps: arrived";
@@ -84,7 +85,8 @@ TEST_F(CameraControllerTest, FieldOfViewFactorAppliesOnEveryEnabling) {
     Screen::SetSize(1080, 2340);
     controller->SetEnabled(false);
     controller->SetEnabled(true);
-    EXPECT_NEAR(camera->FieldOfView(), 60.0f * (1920.0f / 1080.0f / 1.77f) * (2340.0f / 1080.0f / 1.77f), 1e-3f);
+    EXPECT_NEAR(camera->FieldOfView(), 60.0f * (1920.0f / 1080.0f / 1.77f) * (2340.0f / 1080.0f / 1.77f),
+                1e-3f);
 }
 
 } // namespace
