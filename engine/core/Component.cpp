@@ -23,6 +23,15 @@ bool Component::IsActiveAndEnabled() const {
     return live_;
 }
 
+void Component::ReleaseConnections() {
+    // Newest first, so that a method listened to twice leaves in the order Remove expects.
+    while (!connections_.empty()) {
+        Connection c = std::move(connections_.back());
+        connections_.pop_back();
+        c.Release();
+    }
+}
+
 void Component::StartCoroutine(Task task) {
     GetScene().Coroutines().Start(this, std::move(task));
 }

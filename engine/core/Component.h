@@ -16,7 +16,10 @@
 // Contact, trigger and pointer callbacks are delivered by the physics and input systems during their
 // phases (see Scene.h). The engine calls these; game code does not.
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
+
+#include <vector>
 
 namespace jm {
 
@@ -30,7 +33,7 @@ struct PointerEventData;
 
 class Component : public Object {
 public:
-    ~Component() override = default;
+    ~Component() override { ReleaseConnections(); }
 
     GameObject& GetGameObject() const { return *gameObject_; }
     Transform& GetTransform() const;
@@ -39,6 +42,22 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
+
+    // Subscribes one of this component's methods to a broadcast event for as long as the component
+    // is enabled: the scene releases every connection made this way right after OnDisable (and on
+    // destroy). Call it from OnEnable: `Listen<&Self::OnLevelStart>(LevelGenerator::LevelStartAction);`
+    template <auto Method, typename... Args> void Listen(Event<Args...>& event) {
+        using C = typename MemberClass<decltype(Method)>::Type;
+        static_assert(std::is_base_of_v<Component, C>, "Listen: the method must be a component's");
+        connections_.push_back(event.template Connect<Method>(static_cast<C*>(this)));
+    }
+    // The same for a callable (a lambda capturing this), where a handler is not a member function.
+    template <typename... Args, typename F> void Listen(Event<Args...>& event, F&& fn) {
+        event.AddListener(this, std::function<void(Args...)>(std::forward<F>(fn)));
+        connections_.emplace_back([this, &event] { event.RemoveListener(this); });
+    }
+    // Releases every connection made with Listen (the scene calls it after OnDisable).
+    void ReleaseConnections();
 
     // Runs a coroutine owned by this component (see Coroutine.h); it ends when the component is
     // destroyed or its object is deactivated.
@@ -71,7 +90,8 @@ private:
     friend class Scene;
 
     GameObject* gameObject_ = nullptr;
-    bool enabled_ = true; // the component's own switch
+    std::vector<Connection> connections_; // made by Listen, released after OnDisable
+    bool enabled_ = true;                 // the component's own switch
     bool awoken_ = false;
     bool live_ = false; // OnEnable has run and OnDisable has not
     bool started_ = false;

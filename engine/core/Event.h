@@ -14,10 +14,43 @@
 #include <cassert>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace jm {
+
+// A subscription that ends itself: releasing (or destroying) it removes its handler. Components get
+// theirs from Component::Listen, which releases them right after OnDisable.
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(std::function<void()> release) : release_(std::move(release)) {}
+    Connection(Connection&& other) noexcept : release_(std::exchange(other.release_, nullptr)) {}
+    Connection& operator=(Connection&& other) noexcept {
+        if (this != &other) {
+            Release();
+            release_ = std::exchange(other.release_, nullptr);
+        }
+        return *this;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { Release(); }
+
+    void Release() {
+        if (auto release = std::exchange(release_, nullptr)) release();
+    }
+    bool Connected() const { return static_cast<bool>(release_); }
+
+private:
+    std::function<void()> release_;
+};
+
+// The class that declares a member function pointer type.
+template <typename M> struct MemberClass;
+template <typename R, typename C, typename... A> struct MemberClass<R (C::*)(A...)> { using Type = C; };
+template <typename R, typename C, typename... A> struct MemberClass<R (C::*)(A...) const> { using Type = C; };
 
 template <typename... Args> class Event {
 public:
@@ -62,6 +95,12 @@ public:
     // Removes the last handler added for `obj->Method`; nothing if there is none.
     template <auto Method, typename C> void Remove(C* obj) {
         RemoveLast(static_cast<void*>(obj), &MethodThunk<Method, C>);
+    }
+
+    // Subscribes `obj->Method` and returns the connection that removes it again.
+    template <auto Method, typename C> [[nodiscard]] Connection Connect(C* obj) {
+        Add<Method>(obj);
+        return Connection([this, obj] { Remove<Method>(obj); });
     }
 
     // Subscribes a callable owned by `owner` (used where a handler is not a member function).

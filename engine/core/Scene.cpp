@@ -44,6 +44,7 @@ void Scene::RefreshComponent(Component& c) {
     } else if (!want && c.live_) {
         c.live_ = false;
         c.OnDisable();
+        c.ReleaseConnections();
     }
 }
 

@@ -254,5 +254,31 @@ TEST_F(SceneTest, CancellationAndOwnerDestructionEndTasks) {
     EXPECT_EQ(scene.Coroutines().Count(), 0u);
 }
 
+struct Listener : Component {
+    static inline Event<int> Ping;
+    std::vector<int> heard;
+    void OnEnable() override {
+        Listen<&Listener::Heard>(Ping);
+        Listen(Ping, [this](int v) { heard.push_back(-v); });
+    }
+    void OnDisable() override { Ping.Raise(100); } // still subscribed while OnDisable runs
+    void Heard(int v) { heard.push_back(v); }
+};
+
+TEST_F(SceneTest, ListenedHandlersLeaveAfterOnDisableAndOnDestroy) {
+    GameObject* go = scene.CreateGameObject("listener");
+    auto* l = go->AddComponent<Listener>();
+    Listener::Ping.Raise(1);
+    EXPECT_EQ(l->heard, (std::vector<int>{1, -1}));
+    l->SetEnabled(false);
+    EXPECT_EQ(Listener::Ping.Count(), 0u);
+    EXPECT_EQ(l->heard, (std::vector<int>{1, -1, 100, -100}));
+    l->SetEnabled(true);
+    EXPECT_EQ(Listener::Ping.Count(), 2u) << "enabling again subscribes once, not twice";
+    scene.Destroy(go);
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(Listener::Ping.Count(), 0u);
+}
+
 } // namespace
 } // namespace jm
