@@ -5,9 +5,16 @@
 
 namespace jm::jelly {
 
-void SpringStep(std::span<const float> rest, std::span<float> displaced, std::span<float> velocity,
-                const SpringParams& params, float dt) {
-    assert(rest.size() == displaced.size() && rest.size() == velocity.size());
+int SpringSubSteps(float dt) {
+    if (!(dt > MaxSpringStep)) return 1;
+    // A hair of tolerance keeps a frame of exactly MaxSpringStep (in float) at one step.
+    return static_cast<int>(std::ceil(dt / MaxSpringStep - 1e-4f));
+}
+
+namespace {
+
+void OneStep(std::span<const float> rest, std::span<float> displaced, std::span<float> velocity,
+             const SpringParams& params, float dt) {
     const float s = params.scale;
     if (s == 0.0f) {
         // d = 0 and the position step would divide by zero: the velocities only decay.
@@ -28,6 +35,17 @@ void SpringStep(std::span<const float> rest, std::span<float> displaced, std::sp
         v[i] = vi;
         p[i] += vi * move;
     }
+}
+
+} // namespace
+
+void SpringStep(std::span<const float> rest, std::span<float> displaced, std::span<float> velocity,
+                const SpringParams& params, float dt) {
+    assert(rest.size() == displaced.size() && rest.size() == velocity.size());
+    const int steps = SpringSubSteps(dt);
+    const float h = dt / static_cast<float>(steps);
+    for (int i = 0; i < steps; ++i)
+        OneStep(rest, displaced, velocity, params, h);
 }
 
 void PushFrom(std::span<const float> displaced, std::span<float> velocity, const Vector3& point, float force,

@@ -18,8 +18,18 @@ struct SpringParams {
     float scale = 0;        // s = 3 x local scale x; 0 before the first active frame
 };
 
-// One spring step of every vertex (all three spans hold 3 x vertexCount floats):
-//   d = (displaced - rest) * s;  v = (v - d * k * dt) * (1 - a * dt);  displaced += v * (dt / s)
+// The longest step the spring takes at once. The explicit step below amplifies motion once
+// a * dt > 1 or sqrt(k) * dt nears 2 (about 60 ms with the shipped values), so a longer frame is
+// split into equal sub-steps no longer than this; frames up to this long (60 fps, the fixed step)
+// take exactly one step.
+constexpr float MaxSpringStep = 0.02f;
+
+// Sub-steps a frame of dt seconds is split into.
+int SpringSubSteps(float dt);
+
+// The spring over dt seconds, in SpringSubSteps(dt) equal steps, each for every vertex (all three
+// spans hold 3 x vertexCount floats):
+//   d = (displaced - rest) * s;  v = (v - d * k * h) * (1 - a * h);  displaced += v * (h / s)
 // With s = 0 nothing moves (there is no scale to measure the spring in yet).
 void SpringStep(std::span<const float> rest, std::span<float> displaced, std::span<float> velocity,
                 const SpringParams& params, float dt);

@@ -1,5 +1,6 @@
 #include "game/physics/JellySpring.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -64,6 +65,49 @@ TEST(JellySpringTest, NormalSolverMatchesScatterNormals) {
     for (std::size_t v = 0; v < a.size() / 3; ++v)
         EXPECT_NEAR(a[3 * v] * a[3 * v] + a[3 * v + 1] * a[3 * v + 1] + a[3 * v + 2] * a[3 * v + 2], 1.0f,
                     1e-5f);
+}
+
+} // namespace
+} // namespace jm::jelly
+
+namespace jm::jelly {
+namespace {
+
+// A vertex pulled 5 cm from its rest and let go, at three frame times up to the cap: the motion
+// stays bounded, settles within about a second, and tracks the 60 fps motion at shared times.
+TEST(JellySpringTest, StableAndTheSameMotionAtEveryFrameTimeUpToTheCap) {
+    const float s = 3.0f, start = 0.05f;
+    auto run = [&](float dt, float seconds) {
+        std::vector<float> rest{0, 0, 0}, displaced{start / s * 3.0f, 0, 0}, velocity(3, 0.0f);
+        std::vector<std::pair<float, float>> trace; // (time, displacement)
+        float t = 0;
+        for (int f = 0; t < seconds - 1e-4f; ++f) {
+            SpringStep(rest, displaced, velocity, {1100, 15, s}, dt);
+            t += dt;
+            trace.emplace_back(t, displaced[0]);
+        }
+        return trace;
+    };
+    const auto reference = run(1.0f / 60, 2.0f);
+    for (float dt : {1.0f / 60, 1.0f / 10, 1.0f / 3}) {
+        const auto trace = run(dt, 2.0f);
+        for (const auto& [t, x] : trace) {
+            ASSERT_TRUE(std::isfinite(x)) << "dt " << dt << " t " << t;
+            EXPECT_LE(std::abs(x), start * 1.001f) << "dt " << dt << " t " << t;
+            if (t >= 1.0f) EXPECT_LT(std::abs(x), start * 0.02f) << "dt " << dt << " t " << t;
+            // Nearest reference sample: the motion is the same within a few millimetres.
+            const auto& r = reference[static_cast<std::size_t>(std::lround(t * 60.0f)) - 1];
+            EXPECT_NEAR(x, r.second, start * 0.25f) << "dt " << dt << " t " << t;
+        }
+    }
+    // At 60 fps a frame is one step of the plain formula, as before.
+    std::vector<float> rest{0, 0, 0}, displaced{0.01f, 0, 0}, velocity{0.5f, 0, 0};
+    SpringStep(rest, displaced, velocity, {1100, 15, s}, 1.0f / 60);
+    const float v = (0.5f - 0.01f * s * 1100 / 60) * (1 - 15.0f / 60);
+    EXPECT_NEAR(velocity[0], v, 1e-6f);
+    EXPECT_EQ(SpringSubSteps(1.0f / 60), 1);
+    EXPECT_EQ(SpringSubSteps(0.02f), 1);
+    EXPECT_EQ(SpringSubSteps(1.0f / 3), 17);
 }
 
 } // namespace
