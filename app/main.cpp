@@ -15,6 +15,7 @@
 #include "engine/ui/UiSample.h"
 #include "game/foundation/Enums.h"
 #include "game/paint/Fluid.h"
+#include "game/physics/MouseInput.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
         painter->secondaryButtonHeld = [&platform] {
             return platform.IsPointerPressed(PointerId::MouseRight);
         };
+        if (GameObject* pointer = scene.Find("MouseInput"))
+            pointer->GetComponent<MouseInput>()->primaryPointer = [&platform](Vector2& position) {
+                return platform.IsPointerPressed(PointerId::MouseLeft, &position) ||
+                       platform.IsPointerPressed(0, &position);
+            };
         RenderExampleScreenshots(*assets);
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });

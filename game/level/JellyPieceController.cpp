@@ -2,13 +2,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/foundation/ColorsStorage.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/SyringeController.h"
 #include "game/paint/Fluid.h"
-#include "game/services/ParticleController.h"
 #include "game/services/SoundManager.h"
 #include "game/services/VibrationController.h"
 
@@ -50,10 +50,7 @@ void JellyPieceController::OnCollisionEnter(const Collision& collision) {
         drag && drag->Rigidbody() ? drag->Rigidbody() : GetGameObject().GetComponent<Rigidbody>();
     if (!IsSimulatedContact(own, collision)) return;
     if (collision.gameObject->CompareTag("Table")) {
-        // The piece's own splash, played by the particle pool where the piece landed.
-        if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers())
-            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::JellyDrop,
-                                                                   GetTransform().Position(), Vector3(0.0f));
+        if (ParticleSystem* splash = dropParticle.Get()) splash->Play();
         VibrationController::Vibrate(VibrationController::PulseMilliseconds);
         PlaySound(SoundType::JellyDown);
     } else if (collision.gameObject->CompareTag("Player")) {

@@ -19,6 +19,7 @@ namespace jm {
 class ColorsStorage;
 class DependencyContainer;
 class MeshRenderer;
+class ParticleSystem;
 
 class JellyPieceController : public Component {
 public:
@@ -30,6 +31,7 @@ public:
     ColorsStorage* colorsStorageSO = nullptr;             // colour records
     Ref<jm::DragAndDrop> dragAndDrop;                     // the piece's own drag component
     Ref<MeshRenderer> meshRenderer;                       // held; not used by the piece itself
+    Ref<ParticleSystem> dropParticle;                     // the piece's own splash on landing
 
     jm::DragAndDrop* DragAndDrop() const { return dragAndDrop.Get(); }
 

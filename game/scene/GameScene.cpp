@@ -9,6 +9,7 @@
 #include "game/level/Joystick.h"
 #include "game/level/SyringeController.h"
 #include "game/scene/LevelTemplates.h"
+#include "game/scene/ParticlesBuilder.h"
 #include "game/scene/SyringeBuilder.h"
 #include "game/scene/WorldBuilder.h"
 
@@ -22,6 +23,7 @@
 //      and its capture camera, all under the box
 //   5. after the bracket: the game's canvas with the syringe mover area (the on-screen stick), shown
 //      while the syringe is over the mould
+//   6. the effects (BuildEffects): the particle pool, in a bracket of its own; the pointer's push
 // The later subsystems add their objects after these, in the order of this list.
 //
 // Inside the loading bracket AddComponent neither awakes nor enables: every editor-set field is
@@ -40,6 +42,7 @@ std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::s
     assets->fluidSettings = std::move(content.fluidSettings);
     assets->spawnPoints = std::move(content.spawnPoints);
     assets->playerStorage.gameStorageSO = &assets->gameStorage;
+    if (!content::LoadParticleEffects(contentDir, assets->particleEffects, error)) return nullptr;
     return assets;
 }
 
@@ -65,6 +68,7 @@ void BuildGameScene(Scene& scene, GameAssets& assets) {
     canvas->UpdateLayout();
     Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), assets.dependencyContainer);
     canvasObject->AddComponent<SyringeMoverSwitch>()->stick = stick;
+    BuildEffects(scene, assets);
 }
 
 void SyringeMoverSwitch::OnEnable() {

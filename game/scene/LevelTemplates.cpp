@@ -24,6 +24,7 @@
 #include "game/result/CaptureCamera.h"
 #include "game/result/ScreenshotController.h"
 #include "game/scene/GameScene.h"
+#include "game/scene/ParticlesBuilder.h"
 #include "game/services/VibrationController.h"
 
 // Index:
@@ -205,6 +206,7 @@ Prefab<JellyPieceController> PieceTemplate(std::shared_ptr<const PieceResources>
         piece->colorsStorageSO = &assets->colorsStorage;
         piece->dragAndDrop = drag;
         piece->meshRenderer = renderer;
+        AttachDropParticle(scene, *piece, *assets);
         return piece;
     });
 }

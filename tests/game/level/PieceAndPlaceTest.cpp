@@ -2,6 +2,7 @@
 // snap, the last place, contact feedback and colouring.
 
 #include "LevelPlayFixture.h"
+#include "engine/particles/ParticleSystem.h"
 #include "game/paint/Fluid.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/ui/GamePanelController.h"
@@ -122,10 +123,18 @@ TEST_F(PieceAndPlace, LandingOnTheTableAndBumpingAnotherPieceGiveFeedback) {
     Hold(0, {-1.4f, 0.0f, -0.2f});
     Frames(2);
     Release(0);
-    Frames(40);
+    int frames = 0;
+    for (; frames < 40 && Count(SoundType::JellyDown) == 0; ++frames)
+        Frames(1);
+    ParticleSystem* splash = Pieces()[0]->dropParticle.Get();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->IsPlaying());
+    Frames(1);
+    ASSERT_GT(splash->ParticleCount(), 0);
+    EXPECT_NEAR(splash->ParticleAt(0).position.x, -1.4f, 0.5f);
+    Frames(40 - frames);
     EXPECT_EQ(Count(SoundType::JellyDown), 1);
-    ASSERT_EQ(Count(ParticleType::JellyDrop), 1);
-    EXPECT_NEAR(particles[0].position.x, -1.4f, 0.05f);
+    EXPECT_EQ(Count(ParticleType::JellyDrop), 0); // the piece plays its own splash, not the pool's
     EXPECT_EQ(haptics.pulses, (std::vector<std::int64_t>{30, 30}));
     EXPECT_EQ(Count(SoundType::JellyCollision), 0);
 
@@ -145,7 +154,7 @@ TEST_F(PieceAndPlace, APlacedPieceHasNotLandedAndAHeldPieceOverItIsSilent) {
     Place(0);
     Frames(20);
     EXPECT_EQ(Count(SoundType::JellyDown), 0);
-    EXPECT_EQ(Count(ParticleType::JellyDrop), 0);
+    EXPECT_FALSE(Pieces()[0]->dropParticle->IsAlive());
     Hold(1, PlaceAt(0));
     Frames(20);
     EXPECT_EQ(Count(SoundType::JellyCollision), 0);
