@@ -23,6 +23,7 @@ void MakeContent(const fs::path& dir) {
     const fs::path content = shipped ? fs::path(shipped) : fs::path(JM_SOURCE_CONTENT_DIR);
     const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
     fs::copy_file(content / "game.json", dir / "game.json");
+    fs::copy_file(content / "particles.json", dir / "particles.json");
     fs::copy_file(fixtures / "colors.json", dir / "colors.json");
     fs::copy_file(fixtures / "levels.json", dir / "levels.json");
 }
