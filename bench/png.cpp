@@ -1,7 +1,8 @@
 // The result picture: capture + PNG encode + atomic write of a 1080 x 1080 picture, as the game does
-// it when a level is finished (ScreenshotController::SaveScreenshot), against the same capture and
-// write with libpng at its defaults; the encode + write alone on that picture; and reading the 20
-// levels' pictures back as the thumbnails of the level list.
+// it when a level is finished (ScreenshotController::SaveScreenshot: the capture on the calling
+// thread, the encode and write on a worker, waited for), against the same capture and write with
+// libpng at its defaults on the calling thread; the calling thread's part alone; the encode + write alone on
+// that picture; and reading the 20 levels' pictures back as the thumbnails of the level list.
 //
 // The pictures are real captures: a headless GL context, the shipped content's level templates, every
 // piece snapped into its place and photographed by the capture camera. Each piece's texture stands in
@@ -198,6 +199,12 @@ struct Rig {
         assets->dependencyContainer.currentLevelName = shot.level;
         return shot.controller->SaveScreenshot(*shot.camera, PictureRect);
     }
+    // The same, returning once the file is written.
+    std::shared_ptr<Texture2D> SaveScreenshotAndWait(LevelShot& shot) {
+        std::shared_ptr<Texture2D> picture = SaveScreenshot(shot);
+        shot.controller->FinishPendingSave();
+        return picture;
+    }
     LevelShot* Find(LevelNameType level) {
         for (LevelShot& shot : shots)
             if (shot.level == level) return &shot;
@@ -249,7 +256,7 @@ void BM_CaptureEncodeWrite(benchmark::State& state) {
     const fs::path path = ScreenshotController::ScreenshotPath(ToString(BenchLevel));
     std::shared_ptr<Texture2D> picture;
     for (auto _ : state) {
-        picture = TheRig().SaveScreenshot(*shot);
+        picture = TheRig().SaveScreenshotAndWait(*shot); // until the worker has written the file
         if (!picture) state.SkipWithError("SaveScreenshot captured nothing");
     }
     // The file must hold exactly the picture, or the time measured nothing worth having.
@@ -263,7 +270,21 @@ void BM_CaptureEncodeWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The same as SaveScreenshot with libpng's encoder in place of ours.
+// The part of it that the frame which takes the photo pays: the capture and read-back, and handing
+// the picture to the worker. The worker's encode and write are waited for outside the timing.
+void BM_CaptureMainThread(benchmark::State& state) {
+    LevelShot* shot = ShotOrSkip(state);
+    if (!shot) return;
+    for (auto _ : state) {
+        if (!TheRig().SaveScreenshot(*shot)) state.SkipWithError("SaveScreenshot captured nothing");
+        state.PauseTiming();
+        shot->controller->FinishPendingSave();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CaptureMainThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same as SaveScreenshot with libpng's encoder in place of ours, all on the calling thread.
 void BM_CaptureEncodeWriteLibpng(benchmark::State& state) {
     LevelShot* shot = ShotOrSkip(state);
     if (!shot) return;
@@ -343,7 +364,7 @@ void BM_ThumbnailsDecode20(benchmark::State& state) {
     std::vector<std::string> names;
     double sizeRatioSum = 0.0, sizeRatioWorst = 0.0;
     for (LevelShot& shot : rig.shots) {
-        const std::shared_ptr<Texture2D> picture = rig.SaveScreenshot(shot);
+        const std::shared_ptr<Texture2D> picture = rig.SaveScreenshotAndWait(shot);
         const std::vector<std::uint8_t> reference =
             picture ? EncodeWithLibpng(picture->ToImage()) : std::vector<std::uint8_t>();
         const double ours = FileKiB(ScreenshotController::ScreenshotPath(ToString(shot.level)));
@@ -381,6 +402,7 @@ const bool comparisons = [] {
     jm::bench::TimeFigure("result picture capture+encode+write 1080x1080 with libpng",
                           "BM_CaptureEncodeWriteLibpng");
     jm::bench::TimeFigure("result picture capture alone 1080x1080", "BM_Capture");
+    jm::bench::TimeFigure("result picture main thread part 1080x1080", "BM_CaptureMainThread");
     jm::bench::TimeFigure("png encode and write 1080x1080", "BM_PngEncodeWrite");
     jm::bench::Compare("result picture capture+encode+write vs libpng", "BM_CaptureEncodeWrite",
                        "BM_CaptureEncodeWriteLibpng");

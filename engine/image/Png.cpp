@@ -3,47 +3,38 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <spng.h>
 #include <string>
+#include <thread>
 #include <zlib.h>
 
 namespace jm {
 namespace {
 
-// Encoder settings, chosen with bench/png.cpp on the captured result pictures of all 20 levels (the
-// pieces' painted textures, colour swirls blurred by magnification, on a transparent background),
-// against libpng's defaults (level 6, adaptive filters); the file budget is 1.6x libpng's, worst case:
-// - the Up filter alone: rows of flat colour and the transparent margins become runs of zeros.
-//   Adaptive filtering costs libspng 3x the time; Paeth gives the smallest files (1.24x, worst 1.35x)
-//   but libspng filters byte by byte and it is 30% slower;
-// - level 3, the fastest level whose matches span the soft gradients: files 1.36x libpng's on
-//   average, worst 1.54x, for ~8% more time than level 1 or Z_RLE (level 2: worst 1.64x; level 1:
-//   1.72x; Z_RLE: 2.2x on the swirliest pictures). From level 4 zlib matches lazily: twice the time;
-// - no filter: files 1.9-2.4x at levels 1-3. Window or memory levels off zlib's defaults: slower.
-// Measured: encode ~19 ms against libpng's ~67 ms (3.6x). Beyond this the time is zlib's own and
-// libspng's filter pass; libspng has nothing faster to offer.
+// The encoder frames the file itself (signature, IHDR, IDAT, IEND) and compresses horizontal strips
+// of rows on several threads at once, each strip a raw deflate stream ended by a full flush (byte
+// aligned, no reference into the previous strip), joined into one zlib stream whose Adler-32 is
+// combined from the strips' own (the way parallel gzip tools do it). Settings, chosen with
+// bench/png.cpp on the captured result pictures of all 20 levels against libpng's defaults (level 6,
+// adaptive filters), within a file budget of 1.6x libpng's, worst case:
+// - the Up filter on every row: rows of flat colour and the transparent margins become runs of
+//   zeros. Paeth gives files no smaller here and makes libspng's decoding of the level list's
+//   thumbnails nearly three times slower;
+// - zlib level 3, the fastest level whose matches span the soft gradients (from level 4 zlib
+//   matches lazily: twice the time); files 1.35x libpng's on average, worst 1.53x;
+// - strips of at least 64 rows: each strip restarts the dictionary, which costs little at that size.
 constexpr int CompressionLevel = 3;
-constexpr int CompressionStrategy = Z_DEFAULT_STRATEGY;
-constexpr int FilterChoice = SPNG_FILTER_CHOICE_UP;
+constexpr int MinStripRows = 64;
+constexpr int MaxStrips = 8;
 
 struct ContextDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
-
-// libspng's write callback: appends to the std::vector<std::uint8_t> in user.
-int AppendToVector(spng_ctx*, void* user, void* data, std::size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(user);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    // NOTE: nothing may throw back through libspng's C frames; a failed allocation becomes its error.
-    try {
-        out->insert(out->end(), bytes, bytes + length);
-    } catch (...) {
-        return SPNG_IO_ERROR;
-    }
-    return 0;
-}
 
 std::optional<Image> Decode(const void* data, std::size_t size, const char* what) {
     Context ctx(spng_ctx_new(0));
@@ -79,6 +70,69 @@ std::optional<Image> Decode(const void* data, std::size_t size, const char* what
     return image;
 }
 
+void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+// Length, type, data and the CRC over type and data.
+void AppendChunk(std::vector<std::uint8_t>& png, const char (&type)[5], std::span<const std::uint8_t> data) {
+    std::uint8_t head[8];
+    PutBigEndian(head, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(head + 4, type, 4);
+    png.insert(png.end(), std::begin(head), std::end(head));
+    png.insert(png.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, head + 4, 4);
+    if (!data.empty()) crc = crc32_z(crc, data.data(), data.size()); // a null buffer restarts the CRC
+    std::uint8_t tail[4];
+    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    png.insert(png.end(), std::begin(tail), std::end(tail));
+}
+
+// One row, Up-filtered (the difference to the row above; the first row as it is), behind its
+// filter byte.
+void UpRow(const std::uint8_t* row, const std::uint8_t* above, int bytes, std::uint8_t* out) {
+    *out++ = above ? 2 : 0;
+    if (!above) {
+        std::memcpy(out, row, static_cast<std::size_t>(bytes));
+        return;
+    }
+    for (int x = 0; x < bytes; ++x)
+        out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+}
+
+struct Strip {
+    std::vector<std::uint8_t> bytes; // raw deflate, ending byte-aligned (or final for the last strip)
+    uLong adler = 0;                 // of the filtered rows
+    std::size_t rawSize = 0;
+    bool ok = false;
+};
+
+// Filters and compresses rows [begin, end) into `strip`.
+void CompressStrip(const Image& image, int begin, int end, bool last, Strip& strip) {
+    const int rowBytes = image.width * 4;
+    const std::size_t stride = static_cast<std::size_t>(rowBytes) + 1;
+    std::vector<std::uint8_t> filtered(stride * static_cast<std::size_t>(end - begin));
+    for (int y = begin; y < end; ++y)
+        UpRow(image.PixelAt(0, y), y > 0 ? image.PixelAt(0, y - 1) : nullptr, rowBytes,
+              filtered.data() + stride * static_cast<std::size_t>(y - begin));
+    strip.rawSize = filtered.size();
+    strip.adler = adler32_z(adler32(0L, Z_NULL, 0), filtered.data(), filtered.size());
+
+    z_stream z{};
+    if (deflateInit2(&z, CompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    strip.bytes.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = static_cast<uInt>(filtered.size());
+    z.next_out = strip.bytes.data();
+    z.avail_out = static_cast<uInt>(strip.bytes.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
+    strip.bytes.resize(z.total_out);
+    deflateEnd(&z);
+}
 } // namespace
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
@@ -87,32 +141,57 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
                      image.pixels.size());
         return {};
     }
-    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) {
-        Log::Warning("image: cannot encode: out of memory");
-        return {};
+    const int strips =
+        std::clamp(image.height / MinStripRows, 1,
+                   std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxStrips));
+    std::vector<Strip> parts(static_cast<std::size_t>(strips));
+    auto run = [&](int i) {
+        const int begin = image.height * i / strips, end = image.height * (i + 1) / strips;
+        CompressStrip(image, begin, end, i + 1 == strips, parts[static_cast<std::size_t>(i)]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(static_cast<std::size_t>(strips - 1));
+        for (int i = 1; i < strips; ++i)
+            helpers.emplace_back(run, i);
+        run(0);
     }
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(image.width);
-    ihdr.height = static_cast<std::uint32_t>(image.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    std::size_t compressed = 0;
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (const Strip& part : parts) {
+        if (!part.ok) {
+            Log::Warning("image: cannot encode %d x %d: compression failed", image.width, image.height);
+            return {};
+        }
+        compressed += part.bytes.size();
+        adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.rawSize));
+    }
 
-    // Streaming into a buffer reserved up front is measurably faster than libspng's own growing buffer.
     std::vector<std::uint8_t> png;
-    png.reserve(image.pixels.size() / 4 + 4096);
-    int error = spng_set_png_stream(ctx.get(), AppendToVector, &png);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, CompressionStrategy);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, FilterChoice);
-    if (!error) error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (!error)
-        error = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE);
-    if (error) {
-        Log::Warning("image: cannot encode %d x %d: %s", image.width, image.height, spng_strerror(error));
-        return {};
+    png.reserve(compressed + 128);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.insert(png.end(), std::begin(signature), std::end(signature));
+    std::uint8_t ihdr[13];
+    PutBigEndian(ihdr, static_cast<std::uint32_t>(image.width));
+    PutBigEndian(ihdr + 4, static_cast<std::uint32_t>(image.height));
+    ihdr[8] = 8;  // bits per sample
+    ihdr[9] = 6;  // truecolour with alpha
+    ihdr[10] = 0; // deflate
+    ihdr[11] = 0; // adaptive filtering (one filter byte per row)
+    ihdr[12] = 0; // not interlaced
+    AppendChunk(png, "IHDR", {ihdr, sizeof ihdr});
+    // One IDAT chunk per strip; the zlib header goes in front of the first, the checksum after the last.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::vector<std::uint8_t>& data = parts[i].bytes;
+        if (i == 0) data.insert(data.begin(), {0x78, 0x5E}); // deflate, 32 KiB window, level 2-5
+        if (i + 1 == parts.size()) {
+            std::uint8_t check[4];
+            PutBigEndian(check, static_cast<std::uint32_t>(adler));
+            data.insert(data.end(), std::begin(check), std::end(check));
+        }
+        AppendChunk(png, "IDAT", data);
     }
+    AppendChunk(png, "IEND", {});
     return png;
 }
 

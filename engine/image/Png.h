@@ -1,6 +1,7 @@
 #pragma once
-// PNG files through libspng. Whatever a file holds (grey, palette, 16-bit, with or without alpha)
-// decodes to RGBA8. Failures are logged ("image: ...") and give an empty result, never a crash.
+// PNG files: decoded through libspng, encoded by our own parallel writer. Whatever a file holds (grey,
+// palette, 16-bit, with or without alpha) decodes to RGBA8. Failures are logged ("image: ...") and give an
+// empty result, never a crash.
 
 #include "engine/image/Image.h"
 
@@ -16,7 +17,8 @@ namespace jm {
 // Largest width or height accepted when decoding; bigger files are refused rather than allocated.
 inline constexpr int MaxPngSide = 8192;
 
-// The image as a PNG file (RGBA8, tuned for speed; see Png.cpp). Empty if the image is not valid.
+// The image as a PNG file (RGBA8, compressed on several threads; see Png.cpp). Empty if the image is not
+// valid.
 std::vector<std::uint8_t> EncodePng(const Image& image);
 // nullopt if the bytes are not a complete, intact PNG.
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes);

@@ -1,7 +1,7 @@
 #include "game/result/ScreenshotController.h"
 
 #include "engine/core/Log.h"
-#include "engine/image/Png.h"
+#include "engine/image/PngSaveJob.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
@@ -17,36 +17,103 @@ std::filesystem::path ScreenshotController::ScreenshotPath(std::string_view leve
     return DataFolder::Path().string() + "//ScreenshotPreview" + std::string(levelName) + ".png";
 }
 
+struct ScreenshotController::PendingSave {
+    std::unique_ptr<PngSaveJob> job;
+    LevelNameType level = LevelNameType::Pear;
+    bool record = false; // a TakeScreenshot: sprite, record entry and callbacks follow
+    std::vector<SavedCallback> callbacks;
+};
+
+ScreenshotController::ScreenshotController() = default;
+ScreenshotController::~ScreenshotController() = default;
+
 void ScreenshotController::Awake() {
     if (dependencyContainerSO) dependencyContainerSO->screenshotController = this;
 }
 
+void ScreenshotController::Update() {
+    if (pending_ && pending_->job->Done()) HandBack();
+}
+
+void ScreenshotController::OnDestroy() {
+    // The picture is the player's: it is finished and recorded even when the scene goes away.
+    FinishPendingSave();
+}
+
 void ScreenshotController::TakeScreenshot() {
+    TakeScreenshot(nullptr);
+}
+
+void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
     Camera* camera = m_Camera.Get();
     if (!camera || !dependencyContainerSO) {
         Log::Warning("screenshot: no capture camera or registry; nothing captured");
         return;
     }
     const Rect rect(0, 0, capture::PictureSize, capture::PictureSize);
-    currentTexture = SaveScreenshot(*camera, rect);
+    currentTexture = Capture(*camera, rect, true);
+    if (pending_) {
+        pending_->record = true;
+        if (onSaved) pending_->callbacks.push_back(std::move(onSaved));
+        return;
+    }
+    // Nothing was captured: the level keeps its previous picture, read back as before.
     const LevelNameType level = dependencyContainerSO->currentLevelName;
     currentSprite = LoadSprite(ToString(level));
     if (playerStorageSO) playerStorageSO->AddLevelScreenshot(level, currentSprite);
+    if (onSaved) onSaved(currentSprite);
+    if (ScreenshotSavedAction.HasSubscribers()) ScreenshotSavedAction.Raise(currentSprite);
 }
 
 std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, const Rect& rect) {
+    return Capture(camera, rect, false);
+}
+
+std::shared_ptr<Texture2D> ScreenshotController::Capture(Camera& camera, const Rect& rect, bool readBack) {
+    FinishPendingSave(); // one file at a time, in the order they were taken
     const int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
     std::shared_ptr<Texture2D> texture = capture::RenderToTexture(camera, width, height);
     if (!texture) return nullptr;
     const LevelNameType level =
         dependencyContainerSO ? dependencyContainerSO->currentLevelName : LevelNameType::Pear;
-    const std::filesystem::path path = ScreenshotPath(ToString(level));
-    if (SavePng(path, texture->ToImage()))
-        Log::Info("截屏了一张照片: %s", path.string().c_str());
-    else
-        Log::Warning("screenshot: cannot write %s; the level keeps its previous picture",
-                     path.string().c_str());
+    pending_ = std::make_unique<PendingSave>();
+    pending_->level = level;
+    pending_->job = PngSaveJob::Start(ScreenshotPath(ToString(level)), texture->ToImage(), readBack);
     return texture;
+}
+
+bool ScreenshotController::SavePending() const {
+    return pending_ != nullptr;
+}
+
+void ScreenshotController::FinishPendingSave() {
+    if (!pending_) return;
+    pending_->job->Wait();
+    HandBack();
+}
+
+void ScreenshotController::HandBack() {
+    // Taken out first: a callback may take the next picture.
+    const std::unique_ptr<PendingSave> done = std::move(pending_);
+    const std::string path = done->job->Path().string();
+    if (done->job->Written())
+        Log::Info("截屏了一张照片: %s", path.c_str());
+    else
+        Log::Warning("screenshot: cannot write %s; the level keeps its previous picture", path.c_str());
+    if (!done->record) return;
+    // The sprite is what the file holds: read back by the worker, or (when the write failed) the
+    // level's previous file, read here.
+    if (done->job->ReadBack()) {
+        std::shared_ptr<Texture2D> texture = Texture2D::FromImage(*done->job->ReadBack());
+        if (texture) texture->SetName(done->job->Path().filename().string());
+        currentSprite = texture ? Sprite::Create(std::move(texture)) : nullptr;
+    } else {
+        currentSprite = LoadSprite(ToString(done->level));
+    }
+    if (playerStorageSO) playerStorageSO->AddLevelScreenshot(done->level, currentSprite);
+    for (const SavedCallback& callback : done->callbacks)
+        callback(currentSprite);
+    if (ScreenshotSavedAction.HasSubscribers()) ScreenshotSavedAction.Raise(currentSprite);
 }
 
 std::shared_ptr<Sprite> ScreenshotController::LoadSprite(std::string_view levelName) {

@@ -5,14 +5,22 @@
 // previous result:
 //     <data folder> + "//ScreenshotPreview" + <level name> + ".png"
 // The file is written atomically, so a crash never leaves a broken picture under the level's name.
+//
+// Only the capture and its read-back run in the frame that asks for the photo; the PNG encoding and
+// the write run on a worker (PngSaveJob). The component hands the outcome back on the main thread,
+// in its Update of a later frame: the log line, currentSprite (read back from the file just
+// written), the player record's entry, then the caller's callback and ScreenshotSavedAction. Until
+// then SavePending() is true; FinishPendingSave() waits for the worker and hands back at once.
 // The level list reads these files back as thumbnails (LoadSprite); a file that does not decode
 // counts as no picture.
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/render/Rect.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +30,7 @@ namespace jm {
 class Camera;
 class DependencyContainer;
 class LevelStorage;
+class PngSaveJob;
 class PlayerStorage;
 class Sprite;
 class Texture;
@@ -42,11 +51,29 @@ public:
     static inline std::shared_ptr<Texture2D> currentTexture;
     static inline std::shared_ptr<Sprite> currentSprite;
 
+    // Raised on the main thread when a TakeScreenshot's file has been written and read back (the
+    // sprite is null when the file could not be written or read).
+    static inline Event<const std::shared_ptr<Sprite>&> ScreenshotSavedAction;
+
+    using SavedCallback = std::function<void(const std::shared_ptr<Sprite>& sprite)>;
+
+    ScreenshotController();
+    ~ScreenshotController() override;
+
     // Captures the current level's result; called at the end of a frame, after rendering.
+    // currentTexture is set at once; currentSprite and the record's entry when the file is written.
     void TakeScreenshot();
-    // Renders `camera` into a picture of the rectangle's size, writes the current level's file and
-    // returns the picture (null when there is nothing to render with; the file is then not written).
+    // The same, and `onSaved` runs (main thread) with currentSprite once the file is written.
+    void TakeScreenshot(SavedCallback onSaved);
+    // Renders `camera` into a picture of the rectangle's size and returns it at once (null when there
+    // is nothing to render with; no file is then written); the current level's file is written on a
+    // worker. A capture taken while an earlier one is still being written waits for that one first.
     std::shared_ptr<Texture2D> SaveScreenshot(Camera& camera, const Rect& rect);
+
+    // True while a picture is being encoded and written.
+    bool SavePending() const;
+    // Waits for the picture being written (if any) and hands its outcome back now.
+    void FinishPendingSave();
 
     // The level's picture file as a sprite, or null when there is none or it does not decode (logged).
     static std::shared_ptr<Sprite> LoadSprite(std::string_view levelName);
@@ -56,6 +83,16 @@ public:
     static std::filesystem::path ScreenshotPath(std::string_view levelName);
 
     void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    struct PendingSave;
+    // With readBack the worker also decodes the written file (for currentSprite).
+    std::shared_ptr<Texture2D> Capture(Camera& camera, const Rect& rect, bool readBack);
+    void HandBack();
+
+    std::unique_ptr<PendingSave> pending_;
 };
 
 } // namespace jm

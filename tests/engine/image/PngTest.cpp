@@ -26,7 +26,9 @@ Image Noise(int width, int height, unsigned seed) {
 
 TEST(PngTest, RoundTripIsByteExact) {
     test::TempDir dir;
-    for (const Image& image : {Noise(37, 23, 1), Noise(1, 1, 2), Noise(300, 2, 3), Image(16, 16)}) {
+    // Tall pictures are compressed in several strips joined into one stream.
+    for (const Image& image : {Noise(37, 23, 1), Noise(1, 1, 2), Noise(300, 2, 3), Image(16, 16),
+                               Noise(41, 700, 4), Image(8, 1080)}) {
         std::vector<std::uint8_t> png = EncodePng(image);
         ASSERT_FALSE(png.empty());
         std::optional<Image> decoded = DecodePng(png);

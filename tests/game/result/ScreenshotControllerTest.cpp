@@ -17,6 +17,9 @@
 #include "game/result/CaptureCamera.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace jm::test::play {
 namespace {
 
@@ -116,7 +119,22 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
               data.Path().string() + "//ScreenshotPreviewStrawberry.png");
 
     test::LogCapture log;
-    objects.screenshotController->TakeScreenshot();
+    std::shared_ptr<Sprite> handedBack;
+    int calls = 0;
+    objects.screenshotController->TakeScreenshot([&](const std::shared_ptr<Sprite>& sprite) {
+        handedBack = sprite;
+        ++calls;
+    });
+    ASSERT_TRUE(ScreenshotController::currentTexture) << "the picture is in memory at once";
+    EXPECT_TRUE(objects.screenshotController->SavePending());
+    // The file is written on a worker; a later frame hands the outcome back.
+    for (int i = 0; i < 2000 && calls == 0; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(calls, 1);
+    EXPECT_FALSE(objects.screenshotController->SavePending());
+    EXPECT_EQ(handedBack, ScreenshotController::currentSprite);
     ASSERT_TRUE(FileExists(file));
     EXPECT_TRUE(
         log.Contains("截屏了一张照片: " + ScreenshotController::ScreenshotPath("Strawberry").string()));
@@ -136,6 +154,7 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
     for (std::size_t i = 0; i < Pieces().size(); ++i)
         Paint(i, Color(0.2f, 0.4f, 0.6f, 1.0f));
     objects.screenshotController->TakeScreenshot();
+    objects.screenshotController->FinishPendingSave();
     const std::optional<Image> again = LoadPng(file);
     ASSERT_TRUE(again);
     EXPECT_EQ(PixelOver(*Texture2D::FromImage(*again), Places()[0]->GetTransform().Position()),

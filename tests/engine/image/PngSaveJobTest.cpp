@@ -1,0 +1,99 @@
+#include "engine/image/PngSaveJob.h"
+
+#include "engine/image/Png.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace jm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Smooth bands with noise in them: compresses like a painted picture, with something in every strip.
+Image Picture(int width, int height, unsigned seed) {
+    Image image(width, height);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.PixelAt(x, y);
+            p[0] = static_cast<std::uint8_t>(x + seed);
+            p[1] = static_cast<std::uint8_t>(y / 3);
+            p[2] = static_cast<std::uint8_t>(rng() & 7);
+            p[3] = x < width / 8 ? 0 : 255;
+        }
+    return image;
+}
+
+TEST(PngSaveJobTest, TheWorkerWritesThePictureAndReadsItBack) {
+    test::TempDir dir;
+    const Image picture = Picture(300, 400, 1);
+    const fs::path file = dir.Path() / "result.png";
+    for (bool readBack : {false, true}) {
+        SCOPED_TRACE(readBack);
+        std::unique_ptr<PngSaveJob> job = PngSaveJob::Start(file, picture, readBack);
+        job->Wait();
+        ASSERT_TRUE(job->Done());
+        EXPECT_TRUE(job->Written());
+        EXPECT_EQ(job->Path(), file);
+        const std::optional<Image> loaded = LoadPng(file);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(*loaded, picture);
+        EXPECT_EQ(job->ReadBack().has_value(), readBack);
+        if (readBack) {
+            EXPECT_EQ(*job->ReadBack(), picture);
+        }
+    }
+}
+
+TEST(PngSaveJobTest, AFailedWriteIsReportedAndLogged) {
+    test::TempDir dir;
+    test::LogCapture log;
+    // A folder stands where the file should go.
+    const fs::path blocked = dir.Path() / "taken.png";
+    fs::create_directories(blocked / "inside");
+    std::unique_ptr<PngSaveJob> job = PngSaveJob::Start(blocked, Picture(16, 16, 2), true);
+    job->Wait();
+    EXPECT_FALSE(job->Written());
+    EXPECT_FALSE(job->ReadBack());
+    EXPECT_TRUE(log.Contains("image: cannot save"));
+}
+
+// A writer killed at any moment leaves the old picture or the new one, never a broken file.
+TEST(PngSaveJobTest, AKilledWriterLeavesTheOldOrTheNewPicture) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "result.png";
+    const Image older = Picture(256, 512, 3), newer = Picture(256, 512, 4);
+    ASSERT_TRUE(SavePng(file, older));
+    std::mt19937 rng(5);
+    int sawNewer = 0;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                std::unique_ptr<PngSaveJob> job = PngSaveJob::Start(file, newer, false);
+                job->Wait();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 8000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::optional<Image> left = LoadPng(file);
+        ASSERT_TRUE(left) << "round " << round;
+        EXPECT_TRUE(*left == older || *left == newer) << "round " << round;
+        sawNewer += *left == newer;
+        ASSERT_TRUE(SavePng(file, older));
+    }
+    EXPECT_GT(sawNewer, 0) << "the writer never got a picture through; the test shows nothing";
+}
+
+} // namespace
+} // namespace jm
