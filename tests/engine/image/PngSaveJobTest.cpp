@@ -66,33 +66,36 @@ TEST(PngSaveJobTest, AFailedWriteIsReportedAndLogged) {
     EXPECT_TRUE(log.Contains("image: cannot save"));
 }
 
-// A writer killed at any moment leaves the old picture or the new one, never a broken file.
+// A writer killed at any moment leaves one of the pictures it wrote, never a broken file.
 TEST(PngSaveJobTest, AKilledWriterLeavesTheOldOrTheNewPicture) {
     test::TempDir dir;
     const fs::path file = dir.Path() / "result.png";
-    const Image older = Picture(256, 512, 3), newer = Picture(256, 512, 4);
-    ASSERT_TRUE(SavePng(file, older));
+    const Image pictures[2] = {Picture(256, 512, 3), Picture(256, 512, 4)};
+    ASSERT_TRUE(SavePng(file, pictures[0]));
     std::mt19937 rng(5);
-    int sawNewer = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) {
-                std::unique_ptr<PngSaveJob> job = PngSaveJob::Start(file, newer, false);
-                job->Wait();
+            // Writes the two pictures in turn, and says so after the first.
+            for (int i = 1;; ++i) {
+                PngSaveJob::Start(file, pictures[i % 2], false)->Wait();
+                if (i == 1 && write(ready[1], "w", 1) != 1) _exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 8000));
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer died";
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
         const std::optional<Image> left = LoadPng(file);
         ASSERT_TRUE(left) << "round " << round;
-        EXPECT_TRUE(*left == older || *left == newer) << "round " << round;
-        sawNewer += *left == newer;
-        ASSERT_TRUE(SavePng(file, older));
+        EXPECT_TRUE(*left == pictures[0] || *left == pictures[1]) << "round " << round;
     }
-    EXPECT_GT(sawNewer, 0) << "the writer never got a picture through; the test shows nothing";
 }
 
 } // namespace
