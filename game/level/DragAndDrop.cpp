@@ -2,11 +2,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/PointerEventData.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/services/VibrationController.h"
+
+#include <algorithm>
 
 namespace jm {
 
@@ -39,7 +43,7 @@ void DragAndDrop::OnPointerDown(const PointerEventData& data) {
 void DragAndDrop::OnDrag(const PointerEventData& data) {
     if (!inDrag || !canDrag) return;
     const Vector3 mouse(data.position, 0.0f);
-    const Vector3 d = mouse - lastMousePosition;
+    const Vector3 d = (mouse - lastMousePosition) / ReferencePixelScale();
     GetTransform().Translate(Vector3(d.x, 0.0f, d.y) * dragSpeed);
     lastMousePosition = mouse;
 }
@@ -52,6 +56,12 @@ void DragAndDrop::OnPointerUp(const PointerEventData&) {
         body->SetIsKinematic(false);
         body->SetConstraints(RigidbodyConstraints::FreezeRotation);
     }
+}
+
+float DragAndDrop::ReferencePixelScale() {
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    if (w <= 0.0f || h <= 0.0f) return 1.0f;
+    return std::min(w / Canvas::ReferenceResolution.x, h / Canvas::ReferenceResolution.y);
 }
 
 void DragAndDrop::FixedUpdate() {

@@ -3,7 +3,9 @@
 //
 // Pressing a piece makes it the registry's current piece (so the places know which piece to accept),
 // lifts it to y = 0.3 and holds it still (kinematic, every axis frozen); dragging moves it along world
-// x and z in proportion to the pointer's motion in screen pixels, whatever the camera's view; the
+// x and z in proportion to the pointer's motion in reference pixels (the 1080 x 1920 portrait frame
+// fitted inside the screen, the frame the camera views are authored for), so the piece keeps up with
+// the finger on every screen, whatever the camera's view; the
 // release lets it fall back onto the table with its rotation frozen. Every physics step puts the
 // piece back inside the table's border rectangle, one axis per step. A placed piece (CanDrag false)
 // still becomes current when pressed, but never moves.
@@ -23,12 +25,12 @@ class JellyPhysics;
 class DragAndDrop : public Component {
 public:
     // Constants of the component, the same for every piece.
-    static constexpr float dragSpeed = 0.005f; // world units per screen pixel of pointer motion
-    static constexpr float leftBorder = -2.0f; // smallest world x
-    static constexpr float rightBorder = 2.0f; // largest world x
-    static constexpr float topBorder = 4.0f;   // largest world z
-    static constexpr float downBorder = -4.0f; // smallest world z
-    static constexpr float liftHeight = 0.3f;  // world y of a pressed piece
+    static constexpr float dragSpeed = 0.0045f; // world units per reference pixel of pointer motion
+    static constexpr float leftBorder = -2.0f;  // smallest world x
+    static constexpr float rightBorder = 2.0f;  // largest world x
+    static constexpr float topBorder = 4.0f;    // largest world z
+    static constexpr float downBorder = -4.0f;  // smallest world z
+    static constexpr float liftHeight = 0.3f;   // world y of a pressed piece
 
     // Editor-set.
     DependencyContainer* dependencyContainerSO = nullptr; // receives the current piece and its type
@@ -50,6 +52,10 @@ public:
     void SetCanDrag(bool value) { canDrag = value; }
     // Screen position (pixels) of the pointer at the last press or drag step.
     const Vector3& LastMousePosition() const { return lastMousePosition; }
+
+    // Screen pixels per reference pixel: the 1080 x 1920 frame scaled to fit inside the screen (1
+    // before the screen has a size).
+    static float ReferencePixelScale();
 
     // Shows (true) or hides (false) every place of the current level that is still free; taken
     // places are left alone.

@@ -38,7 +38,8 @@ constexpr float MouldInnerHalf = 1.33f;  // half width of the mould's floor (the
 constexpr float MouldRimHeight = 0.108f; // top of the rim
 constexpr float BoxHalfSize = 1.54f;     // outer half width of the box (loose pieces spawn beyond 1.56)
 constexpr float BoxHeight = 0.22f;       // below a lifted piece (0.3)
-constexpr float FieldOfView = 40.0f;     // vertical, degrees, for a 9:16 portrait screen
+constexpr float FieldOfView = 30.0f;     // vertical, degrees, for a 9:16 portrait screen (a long lens
+                                         // keeps a dragged piece's speed on screen nearly even)
 
 // The play area the puzzle view frames: the drag rectangle with a margin.
 constexpr float ViewHalfWidth = 2.2f;

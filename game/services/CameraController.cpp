@@ -5,6 +5,8 @@
 #include "engine/render/Screen.h"
 #include "engine/tween/Tweens.h"
 
+#include <algorithm>
+
 namespace jm {
 
 void CameraController::OnEnable() {
@@ -30,7 +32,11 @@ void CameraController::RecalculateOffsetCameraFromResolution() {
     width = static_cast<float>(Screen::Width());
     Camera* main = Camera::Main();
     if (!main || width <= 0.0f) return;
-    main->SetFieldOfView(height / width / ratio * main->FieldOfView());
+    // Taller screens than the reference see a wider angle, so the sides of the view stay in sight.
+    // A wider screen (a tablet, landscape) keeps the authored angle: narrowing it would cut the top
+    // and bottom of every view off, and the extra width shows more table.
+    const float factor = std::max(1.0f, height / width / ratio);
+    main->SetFieldOfView(factor * main->FieldOfView());
 }
 
 void CameraController::CameraPositionFromCoordinate(Vector3 position, Vector3 eulerAngles, bool isTween,

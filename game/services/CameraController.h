@@ -2,7 +2,8 @@
 // Moves the camera (the transform of its own object) between the puzzle, game and base views on
 // request — at once, or as a one-second tween that calls back when it ends — and can make the camera
 // glide after a followed object. When enabled it adapts the main camera's field of view to the
-// screen's shape (relative to the current value, so each enabling applies it again).
+// screen's shape (relative to the current value, so each enabling applies it again): a screen taller
+// than `ratio` widens the angle in proportion; a wider one keeps it.
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"

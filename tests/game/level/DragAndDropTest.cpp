@@ -10,6 +10,7 @@
 #include "engine/physics/PointerDispatcher.h"
 #include "engine/physics/PointerEventData.h"
 #include "engine/platform/Haptics.h"
+#include "engine/render/Screen.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
@@ -17,6 +18,7 @@
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <vector>
 
 namespace jm {
@@ -97,14 +99,28 @@ TEST_F(DragTest, PressLiftsThePieceHoldsItStillAndMakesItCurrent) {
     EXPECT_EQ(pulses.lengths, std::vector<std::int64_t>{30});
 }
 
-TEST_F(DragTest, DragMovesHalfAHundredthOfAUnitPerPixelAlongXAndZ) {
-    drag->OnPointerDown(At(200, 300));
-    drag->OnDrag(At(300, 350));
-    ExpectAt({0.9f, 0.3f, -0.75f});
-    drag->OnDrag(At(300, 350)); // the pointer held still
-    ExpectAt({0.9f, 0.3f, -0.75f});
-    drag->OnDrag(At(250, 250));
-    ExpectAt({0.65f, 0.3f, -1.25f});
+// The pointer's motion counts in reference pixels: the 1080 x 1920 frame fitted inside the screen,
+// so the same finger stroke across the same part of the picture moves the piece as far on every
+// screen. Start (0.4, -1.0); the stroke is 100, 50 reference pixels, then back by 50, 100.
+TEST_F(DragTest, DragMovesInReferencePixelsAlongXAndZ) {
+    const float k = DragAndDrop::dragSpeed;
+    for (const auto& [w, h, scale] : {std::tuple{1080, 1920, 1.0f}, std::tuple{540, 960, 0.5f},
+                                      std::tuple{518, 1208, 518.0f / 1080.0f},   // 9:21, width-bound
+                                      std::tuple{1920, 1080, 1080.0f / 1920.0f}, // landscape, height-bound
+                                      std::tuple{0, 0, 1.0f}}) {                 // no screen yet
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        Screen::SetSize(w, h);
+        drag->GetTransform().SetPosition({0.4f, 0.05f, -1.0f});
+        drag->OnPointerDown(At(200, 300));
+        drag->OnDrag(At(200 + 100 * scale, 300 + 50 * scale));
+        ExpectAt({0.4f + 100 * k, 0.3f, -1.0f + 50 * k});
+        drag->OnDrag(At(200 + 100 * scale, 300 + 50 * scale)); // the pointer held still
+        ExpectAt({0.4f + 100 * k, 0.3f, -1.0f + 50 * k});
+        drag->OnDrag(At(200 + 50 * scale, 300 - 50 * scale));
+        ExpectAt({0.4f + 50 * k, 0.3f, -1.0f - 50 * k});
+        drag->OnPointerUp(At(0, 0));
+    }
+    Screen::SetSize(0, 0);
 }
 
 TEST_F(DragTest, ReleaseLetsTheLoosePieceFallWithoutTipping) {
@@ -186,6 +202,7 @@ TEST_F(DragTest, PlacesActiveStatusSwitchesOnlyTheFreePlaces) {
 TEST(DragThroughThePointer, MouseAndTouchDragThePieceTheSameWay) {
     Pulses pulses;
     Haptics::Install(&pulses);
+    Screen::SetSize(0, 0); // one screen pixel is one reference pixel
     for (const int pointer : {-1, 0}) {
         SCOPED_TRACE(pointer);
         DependencyContainer registry;
@@ -213,8 +230,8 @@ TEST(DragThroughThePointer, MouseAndTouchDragThePieceTheSameWay) {
         EXPECT_NEAR(go->GetTransform().Position().y, 0.3f, 1e-5f);
         pointers.PointerMove(pointer, {200, 150});
         test::RunFrames(scene, 1);
-        EXPECT_NEAR(go->GetTransform().Position().x, 1.5f, 1e-5f);
-        EXPECT_NEAR(go->GetTransform().Position().z, 1.25f, 1e-5f);
+        EXPECT_NEAR(go->GetTransform().Position().x, 1.0f + 100 * DragAndDrop::dragSpeed, 1e-5f);
+        EXPECT_NEAR(go->GetTransform().Position().z, 1.0f + 50 * DragAndDrop::dragSpeed, 1e-5f);
         pointers.PointerUp(pointer, {200, 150});
         test::RunFrames(scene, 1);
         EXPECT_FALSE(drag->InDrag());

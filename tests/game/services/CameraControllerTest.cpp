@@ -7,6 +7,7 @@
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace jm {
 namespace {
@@ -87,6 +88,18 @@ TEST_F(CameraControllerTest, FieldOfViewFactorAppliesOnEveryEnabling) {
     controller->SetEnabled(true);
     EXPECT_NEAR(camera->FieldOfView(), 60.0f * (1920.0f / 1080.0f / 1.77f) * (2340.0f / 1080.0f / 1.77f),
                 1e-3f);
+}
+
+// A screen wider than the reference (a tablet, landscape) keeps the angle instead of narrowing it,
+// which would cut the views' top and bottom off.
+TEST_F(CameraControllerTest, WiderScreensKeepTheAngle) {
+    for (const auto& [w, h] : {std::pair{1536, 2048}, std::pair{1920, 1080}}) {
+        camera->SetFieldOfView(40.0f);
+        Screen::SetSize(w, h);
+        controller->SetEnabled(false);
+        controller->SetEnabled(true);
+        EXPECT_NEAR(camera->FieldOfView(), 40.0f, 1e-4f) << w << "x" << h;
+    }
 }
 
 } // namespace
