@@ -11,7 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 #include <string>
 #include <vector>
 

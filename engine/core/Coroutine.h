@@ -13,7 +13,7 @@
 // at its current wait without resuming it (its locals are destroyed). Due waits are resumed after
 // Update; WaitForEndOfFrame at the end of the frame.
 
-#include <coroutine>
+#include "engine/core/CoroutineSupport.h"
 #include <exception>
 #include <memory>
 #include <utility>

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm::render {
 namespace {

@@ -1,10 +1,10 @@
 #include "engine/render/GLState.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 
 #include <algorithm>
-#include <epoxy/gl.h>
 #include <string>
 #include <vector>
 
@@ -125,10 +125,14 @@ void BindFramebuffer(unsigned int framebuffer) {
 }
 
 void ClearDepthOne() {
+#if defined(JM_GL_WEB)
+    glClearDepthf(1.0f);
+#else
     if (GraphicsDevice::IsGles())
         glClearDepthf(1.0f);
     else
         glClearDepth(1.0);
+#endif
 }
 
 void LogErrors(const char* where) {

@@ -9,7 +9,7 @@
 #include "engine/render/Texture.h"
 
 #include <cstring>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/GLState.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 namespace {
@@ -36,8 +36,8 @@ void GraphicsDevice::ContextCreated(GraphicsApi api) {
                  s.renderer.find("softpipe") != std::string::npos ||
                  s.renderer.find("swrast") != std::string::npos;
     if (api == GraphicsApi::OpenGLES3) {
-        s.floatTargets = epoxy_has_gl_extension("GL_EXT_color_buffer_float");
-        s.floatLinear = epoxy_has_gl_extension("GL_OES_texture_float_linear");
+        s.floatTargets = gl::HasExtension("GL_EXT_color_buffer_float");
+        s.floatLinear = gl::HasExtension("GL_OES_texture_float_linear");
     } else {
         s.floatTargets = true;
         s.floatLinear = true;

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/Screen.h"
 
 #include <algorithm>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 

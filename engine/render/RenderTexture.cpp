@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 namespace {

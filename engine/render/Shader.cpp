@@ -12,7 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 #include <map>
 #include <sstream>
 

@@ -3,6 +3,7 @@
 #include "engine/render/ShaderInternal.h"
 #include "engine/render/Texture.h"
 
+#include "engine/core/FloatChars.h"
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -34,7 +35,7 @@ std::string Lower(std::string s) {
 
 bool ParseFloat(const std::string& s, float& out) {
     const char* b = s.data();
-    const auto r = std::from_chars(b, b + s.size(), out);
+    const auto r = FloatFromChars(b, b + s.size(), out);
     return r.ec == std::errc() && r.ptr == b + s.size();
 }
 

@@ -3,7 +3,7 @@
 #include "engine/render/GraphicsDevice.h"
 
 #include <algorithm>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm {
 

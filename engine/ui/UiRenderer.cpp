@@ -13,7 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 #include <string>
 
 namespace jm {

@@ -1,5 +1,6 @@
 #include "game/level/ShapePath.h"
 
+#include "engine/core/FloatChars.h"
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -107,7 +108,7 @@ public:
         }
         const char* first = text.data() + digitsBegin;
         const char* last = text.data() + text.size();
-        const auto [end, ec] = std::from_chars(first, last, value);
+        const auto [end, ec] = FloatFromChars(first, last, value);
         if (ec != std::errc() || !std::isfinite(value)) {
             pos = begin;
             return Fail(error, "expected a number");

@@ -20,6 +20,7 @@
 #include "game/foundation/GameManager.h"
 #include "game/physics/JellyPhysics.h"
 
+#include "engine/core/FloatChars.h"
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -30,7 +31,7 @@ namespace {
 // A value as the tuning panel shows it: the shortest text that reads back as the same float.
 std::string NumberText(float value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = FloatToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/platform/Analytics.h"
 #include "engine/platform/Network.h"
 
+#include "engine/core/FloatChars.h"
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -40,7 +41,7 @@ std::string Metrica::FloatText(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char text[48];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = FloatToChars(text, text + sizeof text, value);
     std::string out;
     const std::string_view point = std::localeconv()->decimal_point;
     for (const char* c = text; c != result.ptr; ++c) {

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <cstdlib>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 
 namespace jm::sdl {
 
@@ -90,7 +90,7 @@ bool CreateGLWindow(const char* title, int width, int height, unsigned windowFla
             continue;
         }
         SDL_GL_MakeCurrent(window, context);
-        const int version = epoxy_gl_version(); // 33 for 3.3
+        const int version = gl::ContextVersion(); // 33 for 3.3
         if (version < 30 || (api == GraphicsApi::OpenGL33 && version < 33)) {
             error = "the GL context is too old (version " + std::to_string(version / 10) + "." +
                     std::to_string(version % 10) + ")";

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links (zlib, libspng, FreeType, Bullet, SDL2) for
+# WebAssembly from Debian's own source packages, pinned to the versions below, into
+# build/web-deps/prefix. Emscripten's ports download at build time; these do not.
+# Cached: a library whose stamp file exists is not built again.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/build/web-deps"
+src="$out/src"
+prefix="$out/prefix"
+export NODE_PATH=/usr/share/nodejs
+jobs="${JOBS:-$(nproc)}"
+
+# name  Debian version  orig tarball glob
+packages=(
+  "zlib 1:1.2.13.dfsg-1 zlib_1.2.13.dfsg.orig.tar.*"
+  "libspng 0.7.3-3 libspng_0.7.3.orig.tar.*"
+  "freetype 2.12.1+dfsg-5+deb12u4 freetype_2.12.1+dfsg.orig.tar.*"
+  "bullet 3.24+dfsg-2 bullet_3.24+dfsg.orig.tar.*"
+  "libsdl2 2.26.5+dfsg-1 libsdl2_2.26.5+dfsg.orig.tar.*"
+)
+
+ensure_deb_src() {
+  if apt-get source --print-uris -qq zlib >/dev/null 2>&1; then return; fi
+  echo "web-deps: adding a deb-src line for Debian's archive"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" tee /etc/apt/sources.list.d/jellymould-src.sources >/dev/null <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  "${sudo[@]}" apt-get update -qq
+}
+
+fetch() { # name version glob -> prints the unpacked folder
+  local name="$1" version="$2" glob="$3"
+  mkdir -p "$src"
+  if ! compgen -G "$src/$glob" >/dev/null; then
+    (cd "$src" && apt-get source -qq --download-only "$name=$version" >/dev/null)
+  fi
+  local tarball
+  tarball="$(compgen -G "$src/$glob" | grep -v '\.asc$' | head -1)"
+  local dir="$src/$name"
+  if [ ! -d "$dir" ]; then
+    mkdir -p "$dir"
+    tar -xf "$tarball" -C "$dir" --strip-components=1
+  fi
+  echo "$dir"
+}
+
+stamp() { [ -f "$prefix/.built-$1" ]; }
+done_stamp() { touch "$prefix/.built-$1"; }
+
+build_zlib() {
+  local dir="$1"
+  cp "$dir/zconf.h.in" "$dir/zconf.h" 2>/dev/null || true
+  mkdir -p "$dir/o"
+  local f
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+           inftrees trees uncompr zutil; do
+    emcc -O2 -DZ_HAVE_UNISTD_H -DHAVE_UNISTD_H -I"$dir" -c "$dir/$f.c" -o "$dir/o/$f.o"
+  done
+  emar rcs "$prefix/lib/libz.a" "$dir"/o/*.o
+  cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"
+}
+
+build_libspng() {
+  local dir="$1"
+  emcc -O2 -DSPNG_STATIC -I"$prefix/include" -c "$dir/spng/spng.c" -o "$dir/spng.o"
+  emar rcs "$prefix/lib/libspng.a" "$dir/spng.o"
+  cp "$dir/spng/spng.h" "$prefix/include/"
+}
+
+build_cmake() { # dir args...
+  local dir="$1"; shift
+  emcmake cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$dir/configure.log" 2>&1 ||
+    { tail -30 "$dir/configure.log"; exit 1; }
+  cmake --build "$dir/build" -j "$jobs" >"$dir/build.log" 2>&1 || { tail -30 "$dir/build.log"; exit 1; }
+  cmake --install "$dir/build" >/dev/null
+}
+
+build_freetype() {
+  build_cmake "$1" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
+    -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include"
+}
+
+build_bullet() {
+  build_cmake "$1" -DBUILD_SHARED_LIBS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF \
+    -DINSTALL_LIBS=ON -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
+}
+
+build_libsdl2() {
+  build_cmake "$1" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
+    -DSDL_THREADS=OFF
+}
+
+main() {
+  command -v emcc >/dev/null || { echo "web-deps: emcc not found (install emscripten)" >&2; exit 1; }
+  mkdir -p "$prefix/lib" "$prefix/include"
+  ensure_deb_src
+  local entry name version glob dir
+  for entry in "${packages[@]}"; do
+    read -r name version glob <<<"$entry"
+    if stamp "$name"; then continue; fi
+    dir="$(fetch "$name" "$version" "$glob")"
+    echo "web-deps: building $name $version"
+    "build_$name" "$dir"
+    done_stamp "$name"
+  done
+  echo "web-deps: ready in $prefix"
+}
+
+main "$@"
