@@ -15,6 +15,7 @@ const char* UsageText() {
            "  --data-dir DIR        keep the player's files in DIR\n"
            "  --level NAME          start the level NAME (Pear, Strawberry, ...) directly\n"
            "  --compute cpu|gl      the painter's compute backend\n"
+           "  --quality low|medium|high|auto  render quality (default: the setting, else auto)\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -72,6 +73,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.compute = v;
             if (o.compute != "cpu" && o.compute != "gl")
                 return error = "--compute takes cpu or gl", std::nullopt;
+        } else if (!std::strcmp(a, "--quality")) {
+            if (!(v = value(i, a))) return std::nullopt;
+            o.quality = v;
+            if (o.quality != "low" && o.quality != "medium" && o.quality != "high" && o.quality != "auto")
+                return error = "--quality takes low, medium, high or auto", std::nullopt;
         } else {
             error = std::string("unknown option ") + a;
             return std::nullopt;

@@ -15,6 +15,7 @@ struct Options {
     std::string dataDir;    // overrides the persistent data folder
     std::string level;      // start this level directly
     std::string compute;    // "cpu" or "gl": the painter's backend
+    std::string quality;    // "low", "medium", "high" or "auto"; empty: the saved setting
     bool uiSample = false;
     bool help = false;
 };

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     config.screenshot = options->screenshot;
     config.dataDir = options->dataDir;
     config.contentDir = contentDir;
+    config.quality = options->quality;
     // The assets outlive the scene: RunApplication tears the scene down before it returns.
     return RunApplication(config, [&](Scene& scene, Platform& platform) {
         InstallSystems(scene, platform);

@@ -9,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 #include "engine/render/ShadowMap.h"
@@ -37,6 +38,7 @@ struct Ids {
     int shadowMatrix = Shader::PropertyToID("jm_ShadowMatrix");
     int shadowParams = Shader::PropertyToID("jm_ShadowParams");
     int shadowMap = Shader::PropertyToID("jm_ShadowMap");
+    int shadowTaps = Shader::PropertyToID("jm_ShadowTaps");
 };
 
 const Ids& GetIds() {
@@ -137,9 +139,14 @@ Shader* ShadowCasterShader() {
 }
 
 void RenderShadowMap(Scene& scene, Light& light) {
+    // The quality tier caps the map; the filter keeps its width in the world, not in texels.
+    const RenderQualitySettings& quality = RenderQuality::CurrentSettings();
+    const int resolution = std::max(std::min(light.ShadowResolution(), quality.shadowResolution), 1);
+    const float softness = std::max(light.ShadowSoftness(), 0.0f) * static_cast<float>(resolution) /
+                           static_cast<float>(std::max(light.ShadowResolution(), 1));
     auto& map = TheShadowMap();
-    if (!map) map = std::make_shared<ShadowMap>(light.ShadowResolution());
-    map->Resize(light.ShadowResolution());
+    if (!map) map = std::make_shared<ShadowMap>(resolution);
+    map->Resize(resolution);
     if (!map->BindForDrawing()) return;
     const Ids& ids = GetIds();
     const Matrix4x4 vp = light.ShadowViewProjection();
@@ -172,7 +179,11 @@ void RenderShadowMap(Scene& scene, Light& light) {
         glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
     SetMatrix(ids.shadowMatrix, bias * vp);
     SetVector(ids.shadowParams, Vector4(std::clamp(light.ShadowStrength(), 0.0f, 1.0f), light.ShadowBias(),
-                                        light.ShadowNormalBias(), std::max(light.ShadowSoftness(), 0.0f)));
+                                        light.ShadowNormalBias(), softness));
+    ShaderValue taps;
+    taps.type = ShaderPropertyType::Float;
+    taps.vector = Vector4(static_cast<float>(quality.shadowTaps));
+    Shader::SetGlobal(ids.shadowTaps, taps);
     ShaderValue texture;
     texture.type = ShaderPropertyType::Texture;
     texture.texture = map;

@@ -4,6 +4,7 @@
 #include "engine/render/ForwardRenderer.h"
 #include "engine/render/GLState.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/Screen.h"
 
 #include <algorithm>
@@ -44,6 +45,14 @@ void RenderSystem::RenderFrame(bool present) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
+    // Multisampling follows the quality tier (desktop GL can switch it per frame; GLES keeps what
+    // the window was made with).
+    if (!GraphicsDevice::IsGles()) {
+        if (RenderQuality::CurrentSettings().multisampling)
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
+    }
     render::PrepareLights(scene_, true);
 
     cameras_.clear();

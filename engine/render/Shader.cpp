@@ -123,6 +123,7 @@ uniform vec3 jm_AmbientSky;       // ambient light from above ...
 uniform vec3 jm_AmbientGround;    // ... and from below
 uniform mat4 jm_ShadowMatrix;     // world -> shadow map texture coordinates and depth (0..1)
 uniform vec4 jm_ShadowParams;     // (strength, depth bias, normal offset in world units, softness in texels)
+uniform float jm_ShadowTaps;      // filter taps of the soft shadow, 1..12 (0: all)
 vec3 jm_ObjectToWorldPos(vec3 p) { return (jm_ObjectToWorld * vec4(p, 1.0)).xyz; }
 vec3 jm_ObjectToWorldNormal(vec3 n) { return normalize(transpose(mat3(jm_WorldToObject)) * n); }
 vec4 jm_WorldToClipPos(vec3 p) { return jm_MatrixVP * vec4(p, 1.0); }
@@ -145,13 +146,15 @@ float jm_Shadow(vec3 worldPos, vec3 worldNormal) {
     vec3 p = c.xyz / c.w;
     if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     vec2 texel = jm_ShadowParams.w / vec2(textureSize(jm_ShadowMap, 0));
-    const vec2 taps[12] = vec2[12](vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457),
-        vec2(-0.203, 0.621), vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767),
+    // A Poisson disc ordered so that every prefix of 4 and 8 taps covers all four quadrants.
+    const vec2 taps[12] = vec2[12](vec2(-0.326, -0.406), vec2(0.519, 0.767), vec2(-0.696, 0.457),
+        vec2(0.473, -0.480), vec2(-0.840, -0.074), vec2(0.962, -0.195), vec2(-0.203, 0.621),
         vec2(0.185, -0.893), vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933),
         vec2(-0.792, -0.598));
+    int count = jm_ShadowTaps > 0.5 ? min(int(jm_ShadowTaps + 0.5), 12) : 12;
     float lit = 0.0;
-    for (int i = 0; i < 12; ++i) lit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, p.z - jm_ShadowParams.y));
-    return mix(1.0, lit / 12.0, jm_ShadowParams.x);
+    for (int i = 0; i < count; ++i) lit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, p.z - jm_ShadowParams.y));
+    return mix(1.0, lit / float(count), jm_ShadowParams.x);
 }
 )";
 

@@ -3,9 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/image/Png.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/Preferences.h"
 #include "engine/platform/sdl/SdlGL.h"
 #include "engine/platform/sdl/SdlHaptics.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
@@ -360,6 +362,7 @@ int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
         last = now;
         captureNext = wantShot && config_.frames && frame + 1 == *config_.frames;
         scene_.RunFrame(dt);
+        RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency);
         ++frame;
         if (haptics_) haptics_->Update(SDL_GetTicks64());
         LimitFrame(now);
@@ -381,6 +384,20 @@ int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
     }
     renderer_.SetPresent(nullptr);
     return code;
+}
+
+// The quality mode: the command line's, else the saved setting's, else auto.
+RenderQualityMode ChooseQualityMode(const AppConfig& config) {
+    if (!config.quality.empty()) {
+        if (auto mode = RenderQuality::ParseMode(config.quality)) return *mode;
+        Log::Warning("render: unknown quality '%s'; using auto", config.quality.c_str());
+        return RenderQualityMode::Auto;
+    }
+    const std::string saved = Preferences::Default().GetString(RenderQuality::PreferenceKey, "auto");
+    if (auto mode = RenderQuality::ParseMode(saved)) return *mode;
+    Log::Warning("prefs: %s holds '%s', not a quality; using auto", RenderQuality::PreferenceKey,
+                 saved.c_str());
+    return RenderQualityMode::Auto;
 }
 
 // Fits a portrait window of width x height onto the display, keeping its shape.
@@ -426,12 +443,38 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
     int width = std::max(config.width, 1), height = std::max(config.height, 1);
     if (!config.headless) FitToDisplay(width, height);
     Uint32 flags = config.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // An explicit tier knows its samples before the window exists; auto learns the renderer from the
+    // first window and makes it again when its tier wants fewer samples.
+    const RenderQualityMode qualityMode = ChooseQualityMode(config);
+    const double framePeriod = 1.0 / std::max(config.targetFrameRate, 1);
+    auto samplesFor = [&](RenderQualityTier tier) {
+        return std::min(std::max(config.antiAliasing, 1), RenderQuality::SettingsOf(tier).msaaSamples);
+    };
+    int samples = qualityMode == RenderQualityMode::Auto
+                      ? std::max(config.antiAliasing, 1)
+                      : samplesFor(qualityMode == RenderQualityMode::Low      ? RenderQualityTier::Low
+                                   : qualityMode == RenderQualityMode::Medium ? RenderQualityTier::Medium
+                                                                              : RenderQualityTier::High);
     sdl::GLWindow window;
-    bool made = false;
-    if (config.antiAliasing > 1)
-        made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error,
-                                   config.antiAliasing);
-    if (!made) made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error);
+    auto makeWindow = [&] {
+        bool made = false;
+        if (samples > 1)
+            made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error, samples);
+        if (!made) made = sdl::CreateGLWindow(config.title.c_str(), width, height, flags, window, error);
+        return made;
+    };
+    bool made = makeWindow();
+    if (made) {
+        RenderQuality::SetMode(qualityMode, framePeriod);
+        RenderQuality::SetAdaptive(!config.fixedDt); // a fixed frame time is a reproducible run
+        if (samplesFor(RenderQuality::Current()) < samples) {
+            samples = samplesFor(RenderQuality::Current());
+            sdl::DestroyGLWindow(window);
+            made = makeWindow();
+        }
+        Log::Info("render: %s, quality %s (%s)", GraphicsDevice::RendererName().c_str(),
+                  RenderQuality::TierName(RenderQuality::Current()), RenderQuality::ModeName(qualityMode));
+    }
     if (!made) {
         std::fprintf(stderr, "jellymould: %s\n", error.c_str());
         sdl::QuitVideo();

@@ -40,8 +40,9 @@ struct AppConfig {
     std::filesystem::path screenshot; // write the last frame here as PNG
     std::filesystem::path contentDir; // where content/ is (shaders are read from its shaders/ folder)
     std::filesystem::path dataDir;    // overrides the persistent data folder
-    int antiAliasing = 4;             // multisampling of the window (1 = off)
-    int targetFrameRate = 60;         // the frame limiter's rate when vsync does not hold it
+    int antiAliasing = 4;     // most multisampling of the window (1 = off); the quality tier may ask less
+    std::string quality;      // "low", "medium", "high", "auto"; empty: the saved preference, else auto
+    int targetFrameRate = 60; // the frame limiter's rate when vsync does not hold it
 };
 
 // Pointer identifiers: mouse buttons are negative (left -1, right -2, middle -3); touches are
