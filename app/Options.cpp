@@ -16,6 +16,7 @@ const char* UsageText() {
            "  --level NAME          start the level NAME (Pear, Strawberry, ...) directly\n"
            "  --compute cpu|gl      the painter's compute backend\n"
            "  --quality low|medium|high|auto  render quality (default: the setting, else auto)\n"
+           "  --audio-wave FILE     play into FILE (WAV) instead of the sound card\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -78,6 +79,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.quality = v;
             if (o.quality != "low" && o.quality != "medium" && o.quality != "high" && o.quality != "auto")
                 return error = "--quality takes low, medium, high or auto", std::nullopt;
+        } else if (!std::strcmp(a, "--audio-wave")) {
+            if (!(v = value(i, a))) return std::nullopt;
+            o.audioWave = v;
         } else {
             error = std::string("unknown option ") + a;
             return std::nullopt;

@@ -16,6 +16,7 @@ struct Options {
     std::string level;      // start this level directly
     std::string compute;    // "cpu" or "gl": the painter's backend
     std::string quality;    // "low", "medium", "high" or "auto"; empty: the saved setting
+    std::string audioWave;  // record what the game plays to this WAV file
     bool uiSample = false;
     bool help = false;
 };

@@ -1,6 +1,7 @@
 // jellymould: parses the options, loads the content, builds the scene and runs the loop.
 
 #include "Options.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -20,9 +21,11 @@
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
 #include "game/scene/PainterBuilder.h"
+#include "game/scene/SoundBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -77,6 +80,24 @@ PhysicsWorld& InstallSystems(Scene& scene, Platform& platform) {
     platform.AddPointerListener(std::move(listener));
     AddCanvasOverlay(platform.Renderer());
     return world;
+}
+
+// The sound card through OpenAL; with --audio-wave its wave writer instead; headless runs are silent
+// (the null device keeps them reproducible).
+std::unique_ptr<AudioDevice> OpenAudio(const Options& options) {
+    if (!options.audioWave.empty()) {
+        const auto config = std::filesystem::temp_directory_path() /
+                            ("jellymould-alsoft-" + std::to_string(getpid()) + ".conf");
+        if (AudioDevice::UseWaveWriter(options.audioWave, config)) {
+            auto device = AudioDevice::Open(); // OpenAL Soft has read its settings by now
+            std::filesystem::remove(config);
+            return device;
+        }
+        Log::Warning("audio: cannot write %s; playing silently", config.string().c_str());
+        return AudioDevice::OpenNull();
+    }
+    if (options.headless) return AudioDevice::OpenNull();
+    return AudioDevice::Open();
 }
 
 } // namespace
@@ -134,6 +155,7 @@ int main(int argc, char** argv) {
             return;
         }
         BuildGameScene(scene, *assets);
+        BuildSoundManager(scene, *assets, platform.Keep(OpenAudio(*options)));
         Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
         painter->secondaryButtonHeld = [&platform] {
             return platform.IsPointerPressed(PointerId::MouseRight);

@@ -9,7 +9,7 @@ set(W "${JM_WEB_PREFIX}")
 
 # Header-only libraries, each from its own folder so that no other host header becomes visible.
 set(JM_WEB_HOST_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
-foreach(lib glm nlohmann)
+foreach(lib glm nlohmann stb)
   if(NOT EXISTS "${JM_WEB_HOST_HEADERS}/${lib}")
     file(MAKE_DIRECTORY "${JM_WEB_HOST_HEADERS}")
     file(CREATE_LINK "/usr/include/${lib}" "${JM_WEB_HOST_HEADERS}/${lib}" SYMBOLIC)
@@ -47,3 +47,5 @@ jm_web_lib(SDL2::SDL2 INCLUDES "${W}/include" "${W}/include/SDL2" LIBS "${W}/lib
 jm_web_lib(PkgConfig::EPOXY LINK_OPTIONS "SHELL:-s USE_WEBGL2=1" "SHELL:-s MIN_WEBGL_VERSION=2"
   "SHELL:-s MAX_WEBGL_VERSION=2")
 jm_web_lib(PkgConfig::OPENAL LINK_OPTIONS -lopenal)
+# stb_vorbis from the host's libstb-dev headers; engine/audio compiles its implementation for the browser.
+jm_web_lib(PkgConfig::STB INCLUDES "${JM_WEB_HOST_HEADERS}/stb" OPTIONS -DJM_STB_VORBIS_IMPLEMENTATION)

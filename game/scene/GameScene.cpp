@@ -12,6 +12,7 @@
 #include "game/scene/ParticlesBuilder.h"
 #include "game/scene/SyringeBuilder.h"
 #include "game/scene/WorldBuilder.h"
+#include "game/services/SoundsLoader.h"
 
 // Order of creation (and, through EndLoading, of enabling and so of event subscriptions):
 //   0. the analytics and attribution reporters (process services, not scene objects)
@@ -34,8 +35,11 @@ namespace jm {
 std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::string& error) {
     GameContent content;
     if (!content::LoadGameContent(contentDir, content, error)) return nullptr;
+    SoundsStorage sounds;
+    if (!content::LoadSounds(contentDir, sounds, error)) return nullptr;
 
     auto assets = std::make_unique<GameAssets>();
+    assets->soundsStorage = std::move(sounds);
     assets->gameStorage.gameBaseParameters = std::move(content.gameBaseParameters);
     assets->levelStorage.levelsList = std::move(content.levels);
     assets->colorsStorage.colors = std::move(content.colors);

@@ -13,6 +13,7 @@
 #include "game/foundation/LevelStorage.h"
 #include "game/profile/PlayerStorage.h"
 #include "game/services/ParticleEffects.h"
+#include "game/services/SoundsStorage.h"
 
 #include <memory>
 #include <string>
@@ -41,13 +42,15 @@ struct GameAssets {
     ColorsStorage colorsStorage;
     PlayerStorage playerStorage;
     DependencyContainer dependencyContainer;
+    SoundsStorage soundsStorage;              // the sounds and their decoded clips
     std::vector<FluidSettings> fluidSettings; // the painter's quality levels
     std::vector<SpawnPoint> spawnPoints;      // where the level generator puts loose pieces
     ParticleEffects particleEffects;          // the authored particle effects
 };
 
-// Reads content/ (game.json, colors.json, levels.json, particles.json). Null, with "file:line: message" in
-// error, when the content is malformed or incomplete; the app prints the message and exits with code 2.
+// Reads content/ (game.json, colors.json, levels.json, particles.json, sounds.json and its clips). Null,
+// with "file:line: message" in error, when the content is malformed or incomplete; the app prints the
+// message and exits with code 2.
 std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::string& error);
 
 // Creates the scene's objects inside scene.BeginLoading()/EndLoading(), so every component is

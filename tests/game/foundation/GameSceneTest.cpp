@@ -26,6 +26,8 @@ void MakeContent(const fs::path& dir) {
     fs::copy_file(content / "particles.json", dir / "particles.json");
     fs::copy_file(fixtures / "colors.json", dir / "colors.json");
     fs::copy_file(fixtures / "levels.json", dir / "levels.json");
+    fs::copy_file(content / "sounds.json", dir / "sounds.json");
+    fs::create_directory_symlink(fs::absolute(content / "sounds"), dir / "sounds");
 }
 
 TEST(GameScene, BuildsTheManagerOverTheAssets) {
@@ -40,6 +42,7 @@ TEST(GameScene, BuildsTheManagerOverTheAssets) {
     EXPECT_EQ(assets->levelStorage.LevelsList().size(), 20u);
     EXPECT_EQ(assets->colorsStorage.Colors().size(), 4u);
     EXPECT_EQ(assets->fluidSettings.size(), 3u);
+    EXPECT_NE(assets->soundsStorage.GetConcreteSound(SoundType::MainMelody), nullptr);
     EXPECT_EQ(assets->playerStorage.gameStorageSO, &assets->gameStorage);
     {
         Scene scene;

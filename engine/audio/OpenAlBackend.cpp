@@ -1,0 +1,150 @@
+// The only file that talks to OpenAL.
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace jm {
+namespace {
+
+// ALC_SOFT_pause_device, looked up at run time (absent on other OpenAL implementations).
+using PauseDeviceFn = void(ALC_APIENTRY*)(ALCdevice*);
+
+class OpenAlBackend final : public AudioBackend {
+public:
+    OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
+        if (alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
+            pause_ = reinterpret_cast<PauseDeviceFn>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
+            resume_ = reinterpret_cast<PauseDeviceFn>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
+        }
+    }
+    ~OpenAlBackend() override {
+        for (ALuint source : sources_)
+            if (source) {
+                alSourceStop(source);
+                alSourcei(source, AL_BUFFER, 0);
+                alDeleteSources(1, &source);
+            }
+        for (auto& [id, buffer] : buffers_)
+            alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+        alcCloseDevice(device_);
+    }
+
+    std::string Name() const override {
+        const ALCchar* name = alcGetString(device_, ALC_DEVICE_SPECIFIER);
+        return name ? name : "OpenAL";
+    }
+
+    std::uint32_t CreateVoice() override {
+        ALuint source = 0;
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR || source == 0) return 0;
+        // Every sound of the game is heard as it is, not placed in space.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0, 0, 0);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0);
+        auto free = std::find(sources_.begin(), sources_.end(), 0u);
+        if (free != sources_.end()) {
+            *free = source;
+            return static_cast<std::uint32_t>(free - sources_.begin() + 1);
+        }
+        sources_.push_back(source);
+        return static_cast<std::uint32_t>(sources_.size());
+    }
+    void DestroyVoice(std::uint32_t voice) override {
+        if (ALuint source = Source(voice)) {
+            alSourceStop(source);
+            alSourcei(source, AL_BUFFER, 0);
+            alDeleteSources(1, &source);
+            sources_[voice - 1] = 0;
+        }
+    }
+    void Play(std::uint32_t voice, const AudioClip& clip, bool loop, float gain) override {
+        const ALuint source = Source(voice);
+        const ALuint buffer = Buffer(clip);
+        if (!source || !buffer) return;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        alSourcef(source, AL_GAIN, gain);
+        alSourcePlay(source);
+    }
+    void Stop(std::uint32_t voice) override {
+        if (ALuint source = Source(voice)) alSourceStop(source);
+    }
+    void SetGain(std::uint32_t voice, float gain) override {
+        if (ALuint source = Source(voice)) alSourcef(source, AL_GAIN, gain);
+    }
+    void SetLoop(std::uint32_t voice, bool loop) override {
+        if (ALuint source = Source(voice)) alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
+    bool IsPlaying(std::uint32_t voice) override {
+        const ALuint source = Source(voice);
+        if (!source) return false;
+        ALint state = AL_STOPPED;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING || state == AL_PAUSED;
+    }
+    void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    void SetPaused(bool paused) override {
+        if (paused && pause_) pause_(device_);
+        if (!paused && resume_) resume_(device_);
+    }
+
+private:
+    ALuint Source(std::uint32_t voice) const {
+        return voice > 0 && voice <= sources_.size() ? sources_[voice - 1] : 0;
+    }
+    // The clip's samples in an OpenAL buffer, uploaded on its first play.
+    ALuint Buffer(const AudioClip& clip) {
+        if (auto it = buffers_.find(clip.Id()); it != buffers_.end()) return it->second;
+        ALuint buffer = 0;
+        alGetError();
+        alGenBuffers(1, &buffer);
+        const ALenum format = clip.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        const auto& samples = clip.Samples();
+        alBufferData(buffer, format, samples.data(),
+                     static_cast<ALsizei>(samples.size() * sizeof(samples[0])), clip.SampleRate());
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &buffer);
+            return 0;
+        }
+        buffers_.emplace(clip.Id(), buffer);
+        return buffer;
+    }
+
+    ALCdevice* device_;
+    ALCcontext* context_;
+    std::vector<ALuint> sources_; // voice - 1 -> source, 0 where freed
+    std::unordered_map<std::uint64_t, ALuint> buffers_;
+    PauseDeviceFn pause_ = nullptr;
+    PauseDeviceFn resume_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<AudioBackend> OpenOpenAlBackend(std::string& error) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        error = "no sound output could be opened";
+        return nullptr;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        error = "the sound output refused a context";
+        return nullptr;
+    }
+    return std::make_unique<OpenAlBackend>(device, context);
+}
+
+} // namespace jm
