@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GL.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include "engine/render/GL.h"
 
 namespace jm::render {
 namespace {
@@ -138,6 +138,39 @@ Shader* ShadowCasterShader() {
     return shader.get();
 }
 
+// What the shadow map was last drawn from: the light's view, the map's size and every caster's
+// pose and shape. When a frame finds the same, the map still holds its picture.
+struct ShadowCaster {
+    const MeshRenderer* renderer;
+    const Mesh* mesh;
+    std::uint64_t shapeVersion;
+    Matrix4x4 localToWorld;
+    bool operator==(const ShadowCaster&) const = default;
+};
+struct ShadowInputs {
+    Matrix4x4 viewProjection{0.0f};
+    int resolution = 0;
+    std::vector<ShadowCaster> casters;
+};
+ShadowInputs& LastShadowInputs() {
+    static auto* inputs = new ShadowInputs();
+    return *inputs;
+}
+std::vector<ShadowCaster>& CurrentCasters() {
+    static auto* casters = new std::vector<ShadowCaster>();
+    return *casters;
+}
+std::uint64_t shadowMapRenders = 0;
+
+void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters);
+void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness, int tapCount,
+                      const std::shared_ptr<ShadowMap>& map);
+
+bool IsShadowCaster(const MeshRenderer& r, const Scene& scene, const Light& light) {
+    return &r.GetScene() == &scene && r.CastShadows() &&
+           (light.CullingMask() & (1u << r.GetGameObject().Layer())) && r.GetMesh();
+}
+
 void RenderShadowMap(Scene& scene, Light& light) {
     // The quality tier caps the map; the filter keeps its width in the world, not in texels.
     const RenderQualitySettings& quality = RenderQuality::CurrentSettings();
@@ -147,17 +180,36 @@ void RenderShadowMap(Scene& scene, Light& light) {
     auto& map = TheShadowMap();
     if (!map) map = std::make_shared<ShadowMap>(resolution);
     map->Resize(resolution);
-    if (!map->BindForDrawing()) return;
-    const Ids& ids = GetIds();
     const Matrix4x4 vp = light.ShadowViewProjection();
+    auto& casters = CurrentCasters();
+    casters.clear();
+    for (MeshRenderer* r : MeshRenderer::AllRenderers())
+        if (IsShadowCaster(*r, scene, light))
+            casters.push_back(
+                {r, r->GetMesh(), r->GetMesh()->ShapeVersion(), r->GetTransform().LocalToWorldMatrix()});
+    ShadowInputs& last = LastShadowInputs();
+    const bool unchanged =
+        map->Holds() && last.resolution == resolution && last.viewProjection == vp && last.casters == casters;
+    if (!unchanged) {
+        if (!map->BindForDrawing()) return;
+        DrawShadowCasters(vp, casters);
+        ++shadowMapRenders;
+        last.viewProjection = vp;
+        last.resolution = resolution;
+        std::swap(last.casters, casters);
+    }
+    SetShadowGlobals(light, vp, softness, quality.shadowTaps, map);
+}
+
+void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters) {
+    const Ids& ids = GetIds();
     SetMatrix(ids.matrixVP, vp);
     frontFaceMirrored = -1;
-    for (MeshRenderer* r : MeshRenderer::AllRenderers()) {
-        if (&r->GetScene() != &scene || !r->CastShadows()) continue;
-        if (!(light.CullingMask() & (1u << r->GetGameObject().Layer()))) continue;
+    for (const ShadowCaster& caster : casters) {
+        const MeshRenderer* r = caster.renderer;
         Mesh* mesh = r->GetMesh();
-        if (!mesh || !mesh->PrepareDraw()) continue;
-        const Matrix4x4 m = r->GetTransform().LocalToWorldMatrix();
+        if (!mesh->PrepareDraw()) continue;
+        const Matrix4x4& m = caster.localToWorld;
         SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
         const auto& materials = r->SharedMaterials();
         const int submeshes = mesh->SubMeshCount();
@@ -174,6 +226,11 @@ void RenderShadowMap(Scene& scene, Light& light) {
     }
     SetMirrored(false);
     glBindVertexArray(0);
+}
+
+void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness, int tapCount,
+                      const std::shared_ptr<ShadowMap>& map) {
+    const Ids& ids = GetIds();
     // Clip space -> texture coordinates and depth in 0..1.
     const Matrix4x4 bias =
         glm::translate(Matrix4x4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4x4(1.0f), Vector3(0.5f));
@@ -182,7 +239,7 @@ void RenderShadowMap(Scene& scene, Light& light) {
                                         light.ShadowNormalBias(), softness));
     ShaderValue taps;
     taps.type = ShaderPropertyType::Float;
-    taps.vector = Vector4(static_cast<float>(quality.shadowTaps));
+    taps.vector = Vector4(static_cast<float>(tapCount));
     Shader::SetGlobal(ids.shadowTaps, taps);
     ShaderValue texture;
     texture.type = ShaderPropertyType::Texture;
@@ -191,6 +248,10 @@ void RenderShadowMap(Scene& scene, Light& light) {
 }
 
 } // namespace
+
+std::uint64_t ShadowMapRenderCount() {
+    return shadowMapRenders;
+}
 
 void PrepareLights(Scene& scene, bool renderShadows) {
     const Ids& ids = GetIds();

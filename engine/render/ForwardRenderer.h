@@ -1,6 +1,8 @@
 #pragma once
 // Internal to the render module: how one camera and the key light's shadow map are drawn.
 
+#include <cstdint>
+
 namespace jm {
 
 class Camera;
@@ -11,6 +13,9 @@ namespace render {
 // Sets the light globals for the scene and, when the key light casts shadows, renders its shadow
 // map (renderShadows false: only the globals).
 void PrepareLights(Scene& scene, bool renderShadows);
+// How many times the shadow map has been drawn: only in frames where a caster (its pose or shape),
+// the key light or the map's size changed since the last drawing.
+std::uint64_t ShadowMapRenderCount();
 // Renders one camera into its target (without its after-render callbacks).
 void RenderCamera(Camera& camera);
 

@@ -1,15 +1,21 @@
 #include "engine/render/Mesh.h"
 
 #include "engine/core/Log.h"
-
 #include "engine/render/GL.h"
+
+#include <cstring>
 
 namespace jm {
 namespace {
 
-template <typename T> void Assign(std::vector<T>& to, std::span<const T> from, bool& sizeChanged) {
+// False when the stream already holds exactly these values: nothing to mark, nothing to upload
+// (a resting jelly rewrites its rest shape every frame).
+template <typename T> bool Assign(std::vector<T>& to, std::span<const T> from, bool& sizeChanged) {
     sizeChanged = to.size() != from.size();
+    if (!sizeChanged && (from.empty() || std::memcmp(to.data(), from.data(), from.size_bytes()) == 0))
+        return false;
     to.assign(from.begin(), from.end());
+    return true;
 }
 
 } // namespace
@@ -32,7 +38,8 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
 
 void Mesh::SetVertices(std::span<const Vector3> vertices) {
     bool resized = false;
-    Assign(vertices_, vertices, resized);
+    if (!Assign(vertices_, vertices, resized)) return;
+    ++shapeVersion_;
     if (resized)
         validated_ = false, dirty_[Position].MarkAll();
     else if (!vertices_.empty())
@@ -41,7 +48,7 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
 
 void Mesh::SetNormals(std::span<const Vector3> normals) {
     bool resized = false;
-    Assign(normals_, normals, resized);
+    if (!Assign(normals_, normals, resized)) return;
     if (resized)
         validated_ = false, dirty_[Normal].MarkAll();
     else if (!normals_.empty())
@@ -50,7 +57,7 @@ void Mesh::SetNormals(std::span<const Vector3> normals) {
 
 void Mesh::SetUvs(std::span<const Vector2> uvs) {
     bool resized = false;
-    Assign(uvs_, uvs, resized);
+    if (!Assign(uvs_, uvs, resized)) return;
     if (resized)
         validated_ = false, dirty_[Uv].MarkAll();
     else if (!uvs_.empty())
@@ -59,7 +66,7 @@ void Mesh::SetUvs(std::span<const Vector2> uvs) {
 
 void Mesh::SetColors(std::span<const Color> colors) {
     bool resized = false;
-    Assign(colors_, colors, resized);
+    if (!Assign(colors_, colors, resized)) return;
     if (resized)
         validated_ = false, dirty_[ColorStream].MarkAll();
     else if (!colors_.empty())
@@ -69,6 +76,7 @@ void Mesh::SetColors(std::span<const Color> colors) {
 void Mesh::SetVertex(int i, const Vector3& p) {
     vertices_.at(static_cast<std::size_t>(i)) = p;
     dirty_[Position].Mark(i);
+    ++shapeVersion_;
 }
 
 void Mesh::SetNormal(int i, const Vector3& n) {
@@ -89,6 +97,7 @@ void Mesh::SetColor(int i, const Color& c) {
 void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<std::size_t>(std::max(count, 0)));
     indicesDirty_ = true;
+    ++shapeVersion_;
     validated_ = false;
 }
 
@@ -97,6 +106,7 @@ void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int submesh) {
     if (submesh >= SubMeshCount()) submeshes_.resize(static_cast<std::size_t>(submesh) + 1);
     submeshes_[static_cast<std::size_t>(submesh)].assign(indices.begin(), indices.end());
     indicesDirty_ = true;
+    ++shapeVersion_;
     validated_ = false;
     RecalculateBounds();
 }
@@ -121,6 +131,7 @@ void Mesh::Clear() {
     colors_.clear();
     submeshes_.clear();
     bounds_ = Bounds();
+    ++shapeVersion_;
     for (auto& d : dirty_)
         d.MarkAll();
     indicesDirty_ = true;

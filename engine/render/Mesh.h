@@ -89,6 +89,10 @@ public:
     // Draws one submesh's triangles (after PrepareDraw).
     void DrawSubMesh(int submesh) const;
 
+    // Increases whenever the positions or the triangles change (what a shadow depends on); writing
+    // the values a stream already holds changes nothing and uploads nothing.
+    std::uint64_t ShapeVersion() const { return shapeVersion_; }
+
     // Bytes uploaded to GL since creation, for tests of partial uploads.
     std::size_t UploadedBytes() const { return uploadedBytes_; }
 
@@ -133,6 +137,7 @@ private:
     bool valid_ = true;
     bool validated_ = false;
     std::size_t uploadedBytes_ = 0;
+    std::uint64_t shapeVersion_ = 0;
 };
 
 } // namespace jm

@@ -2,13 +2,13 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/ForwardRenderer.h"
+#include "engine/render/GL.h"
 #include "engine/render/GLState.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/Screen.h"
 
 #include <algorithm>
-#include "engine/render/GL.h"
 
 namespace jm {
 
@@ -45,14 +45,16 @@ void RenderSystem::RenderFrame(bool present) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    // Multisampling follows the quality tier (desktop GL can switch it per frame; GLES keeps what
-    // the window was made with).
+    // Multisampling follows the quality tier (desktop GL can switch it per frame; GLES and WebGL keep
+    // what the window was made with).
+#if !defined(JM_GL_WEB)
     if (!GraphicsDevice::IsGles()) {
         if (RenderQuality::CurrentSettings().multisampling)
             glEnable(GL_MULTISAMPLE);
         else
             glDisable(GL_MULTISAMPLE);
     }
+#endif
     render::PrepareLights(scene_, true);
 
     cameras_.clear();

@@ -14,6 +14,8 @@ public:
     // Binds its framebuffer, sets the viewport and clears the depth to 1; false without GL.
     bool BindForDrawing();
     void Resize(int size);
+    // True while its texture exists in the current context and keeps what was last drawn into it.
+    bool Holds() const { return texture_.Live() && framebuffer_.Live(); }
 
 private:
     unsigned int Realize() const override;

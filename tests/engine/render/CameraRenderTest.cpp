@@ -1,11 +1,15 @@
 #include "RenderTestUtil.h"
+#include "engine/render/ForwardRenderer.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "support/GLTest.h"
+
+#include <functional>
 
 namespace jm {
 namespace {
@@ -141,6 +145,93 @@ TEST_F(CameraRender, LitShadersDrawAndKeyLightShadowsDarkenTheFloor) {
     const Color32 shadowed = PixelAt(image, 32, 32), lit = PixelAt(image, 4, 4);
     EXPECT_GT(lit.r, 150);
     EXPECT_LT(shadowed.r + 60, lit.r) << "the blocker's shadow should darken the middle of the floor";
+}
+
+TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddCamera(scene);
+    camera->GetTransform().SetPosition({0, 6, 0});
+    camera->GetTransform().SetEulerAngles({90, 0, 0});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3);
+    camera->SetTargetTexture(RenderTexture::Create(64, 64, RenderTextureFormat::RGBA8, true));
+    GameObject* lightObject = scene.CreateGameObject("key");
+    lightObject->GetTransform().SetEulerAngles({90, 0, 0});
+    auto* light = lightObject->AddComponent<Light>();
+    light->SetShadows(LightShadows::Soft);
+    light->SetShadowStrength(1.0f);
+    light->SetShadowRadius(4);
+    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
+    floor->GetTransform().SetEulerAngles({90, 0, 0});
+    floor->GetTransform().SetLocalScale({3, 3, 1});
+    floor->SetCastShadows(false);
+    std::shared_ptr<Mesh> blockerMesh = MakeQuad();
+    MeshRenderer* blocker =
+        AddRenderer(scene, "blocker", blockerMesh, Material::Create("Standard"), {0, 2, 0});
+    blocker->GetTransform().SetEulerAngles({90, 0, 0});
+    blocker->GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+    blocker->GetGameObject().SetLayer(1);
+    camera->SetCullingMask(1u << 0);
+    RenderQuality::SetTier(RenderQualityTier::High);
+
+    auto redrawsAfterFrame = [&] {
+        const std::uint64_t before = render::ShadowMapRenderCount();
+        system.RenderFrame(false);
+        return render::ShadowMapRenderCount() - before;
+    };
+    auto shadowedAt = [&](int x, int y) {
+        const Image image = Graphics::ReadPixels(*camera->TargetTexture());
+        return PixelAt(image, x, y).r + 60 < PixelAt(image, 4, 4).r;
+    };
+    ASSERT_EQ(redrawsAfterFrame(), 1u);
+    ASSERT_TRUE(shadowedAt(32, 32));
+
+    const std::vector<Vector3> rest = blockerMesh->Vertices();
+    std::vector<Vector3> bent = rest;
+    bent[0].z -= 0.2f;
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        std::uint64_t redraws;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, 0},
+        {"the camera moved",
+         [&] {
+             camera->GetTransform().SetPosition({0.1f, 6, 0});
+         },
+         0},
+        {"a non-caster moved",
+         [&] {
+             floor->GetTransform().SetPosition({0, -0.01f, 0});
+         },
+         0},
+        {"the caster's vertices rewritten as they were", [&] { blockerMesh->SetVertices(rest); }, 0},
+        {"the caster bent", [&] { blockerMesh->SetVertices(bent); }, 1},
+        {"the caster moved",
+         [&] {
+             blocker->GetTransform().SetPosition({1.2f, 2, 1.2f});
+         },
+         1},
+        {"after it", [] {}, 0},
+        {"the light turned",
+         [&] {
+             lightObject->GetTransform().SetEulerAngles({88, 0, 0});
+         },
+         1},
+        {"a cheaper tier", [] { RenderQuality::SetTier(RenderQualityTier::Low); }, 1},
+        {"at that tier", [] {}, 0},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        EXPECT_EQ(redrawsAfterFrame(), step.redraws) << step.change;
+    }
+    // The map followed the caster: the shadow lies under its new place, not under the old one.
+    EXPECT_FALSE(shadowedAt(32, 32));
+    EXPECT_TRUE(shadowedAt(32 + 13, 32 - 13) || shadowedAt(32 + 13, 32 + 13) ||
+                shadowedAt(32 - 13, 32 - 13) || shadowedAt(32 - 13, 32 + 13));
+    RenderQuality::SetTier(RenderQualityTier::High);
 }
 
 } // namespace
