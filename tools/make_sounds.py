@@ -33,7 +33,7 @@ def run(*args):
 
 def sox_synth(path, *effects):
     """sox -n (no input) with a synth line and effects: one mono 16-bit track at RATE."""
-    run("sox", "-n", "-r", RATE, "-c", 1, "-b", 16, path, *effects)
+    run("sox", "-R", "-n", "-r", RATE, "-c", 1, "-b", 16, path, *effects)
 
 
 def mix(out, *parts, gains=None):
@@ -45,10 +45,12 @@ def mix(out, *parts, gains=None):
     run(*args, out, "gain", "-n", "-3")
 
 
-def finish(src, name, quality=4, extra=()):
-    """Removes DC, peaks at -3 dBFS and encodes Ogg Vorbis."""
+def finish(src, name, quality=4, edges=True):
+    """Encodes Ogg Vorbis. A one-shot gets 2 ms of silence before and 5 ms after it, so that the
+    codec's ringing around the first and last sound starts and ends at zero (no click); the melody
+    is cut to its loop exactly and gets none."""
     out = os.path.join(OUT, name + ".ogg")
-    run("sox", src, "-C", quality, out, *extra)
+    run("sox", src, "-C", quality, out, *(("pad", 0.002, 0.005) if edges else ()))
     return out
 
 
@@ -246,7 +248,7 @@ def make_melody(tmp):
         w.writeframes(struct.pack("<%dh" % len(cut), *cut))
     norm = os.path.join(tmp, "melody_norm.wav")
     run("sox", raw, norm, "gain", "-n", "-4")
-    finish(norm, "MainMelody", quality=1)
+    finish(norm, "MainMelody", quality=1, edges=False)
 
 
 def make_jingle(tmp, name, program, notes, bpm=120, tail=1.2, gain=0.6, peak=-3):
@@ -306,10 +308,12 @@ def make_effects(tmp, only):
         finish(t("RightPiece"), "RightPiece")
 
     if want("JellyDown"):
-        # A soft squelch: a falling, wobbling low sine over a short puff of dark noise.
-        sox_synth(t("squelch"), "synth", 0.26, "sine", "260:85", "tremolo", 26, 55, "fade", "p", 0.006, 0.26, 0.2)
-        sox_synth(t("puff"), "synth", 0.12, "brownnoise", "lowpass", 700, "fade", "p", 0.003, 0.12, 0.1)
-        mix(t("JellyDown"), t("squelch"), t("puff"), gains=[0, -9])
+        # A soft squelch: a falling, wobbling sine with its octave (so that a phone's small speaker
+        # carries it) over a short puff of dark noise.
+        sox_synth(t("squelch"), "synth", 0.26, "sine", "380:140", "tremolo", 26, 55, "fade", "p", 0.006, 0.26, 0.2)
+        sox_synth(t("squelch2"), "synth", 0.22, "sine", "760:280", "tremolo", 26, 55, "fade", "p", 0.006, 0.22, 0.18)
+        sox_synth(t("puff"), "synth", 0.12, "brownnoise", "lowpass", 900, "fade", "p", 0.003, 0.12, 0.1)
+        mix(t("JellyDown"), t("squelch"), t("squelch2"), t("puff"), gains=[0, -10, -9])
         finish(t("JellyDown"), "JellyDown")
 
     if want("JellyCollision"):
@@ -328,10 +332,12 @@ def make_effects(tmp, only):
         finish(t("Injection"), "Injection")
 
     if want("Box"):
-        # The lid of a cardboard box closes: a soft low thud and a short brush of noise.
-        sox_synth(t("thud"), "synth", 0.32, "sine", "150:55", "fade", "p", 0.002, 0.32, 0.28)
-        sox_synth(t("brush"), "synth", 0.09, "brownnoise", "lowpass", 1200, "fade", "p", 0.002, 0.09, 0.08)
-        mix(t("Box"), t("thud"), t("brush"), gains=[0, -5])
+        # The lid of a cardboard box closes: a soft thud, its hollow body an octave up and a short
+        # brush of noise.
+        sox_synth(t("thud"), "synth", 0.32, "sine", "180:70", "fade", "p", 0.002, 0.32, 0.28)
+        sox_synth(t("body"), "synth", 0.2, "sine", "360:150", "fade", "p", 0.002, 0.2, 0.18)
+        sox_synth(t("brush"), "synth", 0.09, "brownnoise", "lowpass", 1500, "fade", "p", 0.003, 0.09, 0.08)
+        mix(t("Box"), t("thud"), t("body"), t("brush"), gains=[0, -6, -4])
         finish(t("Box"), "Box")
 
     if want("Percentage"):
