@@ -109,6 +109,7 @@ struct ParticleSettings {
     float angle = 25.0f; // cone half-angle, degrees
     Vector3 boxSize{1.0f};
     bool edge = false;
+    Vector3 shapeOffset{0.0f}; // where the shape sits in the system's frame
 
     // Over lifetime.
     ParticleGradient colorOverLifetime;

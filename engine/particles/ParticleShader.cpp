@@ -64,7 +64,7 @@ void main() {
         // Four thin rays and a round core.
         float rays = 1.0 / (1.0 + 90.0 * abs(q.x * q.y)) * clamp(1.0 - r, 0.0, 1.0);
         float core = exp(-r * r * 14.0);
-        c.rgb = mix(c.rgb, vec3(1.0), core * 0.8);
+        c.rgb = mix(c.rgb, vec3(1.0), core * 0.55);
         c.a *= clamp(rays * 1.4 + core, 0.0, 1.0);
     } else {
         // Paper: a rectangle with a faint crease of shade across it.

@@ -151,7 +151,7 @@ void ParticleSystem::Spawn(const Matrix4x4& frame) {
                 s.boxSize;
         break;
     }
-    p.position = Vector3(frame * Vector4(local, 1.0f));
+    p.position = Vector3(frame * Vector4(local + s.shapeOffset, 1.0f));
     const Vector3 worldDirection = Vector3(frame * Vector4(direction, 0.0f));
     const float len = glm::length(worldDirection);
     p.velocity = (len > 0.0f ? worldDirection / len : worldDirection) * s.startSpeed.Pick(random_);
@@ -257,7 +257,7 @@ void ParticleSystem::WriteMesh() {
             // A sheet turning over: it narrows to an edge and shows its duller back.
             const float c = std::cos(p.flipPhase * 2.0f * Pi);
             width *= std::max(std::abs(c), 0.08f);
-            const float shade = c >= 0.0f ? 0.75f + 0.25f * c : 0.6f - 0.15f * c;
+            const float shade = c >= 0.0f ? 0.8f + 0.2f * c : 0.72f - 0.12f * c;
             color.r *= shade, color.g *= shade, color.b *= shade;
         }
         const float angle = p.rotation * Deg2Rad;

@@ -10,6 +10,7 @@
 #include "game/physics/JellyPhysics.h"
 #include "game/services/ParticleController.h"
 #include "game/services/SoundManager.h"
+#include "game/services/VibrationController.h"
 
 namespace jm {
 
@@ -41,7 +42,11 @@ void JellyPlaceController::OnTriggerEnter(Collider& other) {
     if (MeshCollider* loose = piece->Collider()) loose->SetEnabled(false);
     if (MeshCollider* placed = piece->ButtonCollider()) placed->SetEnabled(true);
     piece->SetCanDrag(false);
-    if (JellyPhysics* body = piece->JellyPhysics()) body->SetInPhysics(true);
+    if (JellyPhysics* body = piece->JellyPhysics()) {
+        body->SetInPhysics(true);
+        body->Squash(body->snapSquash); // the jelly lands in its place with a squash and a wobble
+    }
+    VibrationController::Vibrate(VibrationController::PulseMilliseconds);
 
     if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
         syringe->CheckFreePiecePlaces();

@@ -8,6 +8,7 @@
 #include "game/foundation/GameStorage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace jm {
@@ -107,6 +108,28 @@ void JellyPhysics::UpdateVertices(int i) {
                       Floats(vertexVelocities).subspan(3 * k, 3), p, dt);
     vertexDisplacement = (displacedMeshVertices[k] - initialMeshVertices[k]) * p.scale;
     vertexVelocity = vertexVelocities[k];
+}
+
+void JellyPhysics::Squash(float depth) {
+    if (initialMeshVertices.empty() || depth == 0.0f) return;
+    Vector3 lo = initialMeshVertices[0], hi = lo;
+    for (const Vector3& v : initialMeshVertices)
+        lo = glm::min(lo, v), hi = glm::max(hi, v);
+    const float height = hi.y - lo.y;
+    const Vector2 centre((lo.x + hi.x) * 0.5f, (lo.z + hi.z) * 0.5f);
+    const float reach = std::max(std::max(hi.x - lo.x, hi.z - lo.z) * 0.5f, 1e-4f);
+    if (height <= 0.0f) return;
+    // Velocities are in the spring's units (displacement x s per second); a speed of omega x depth
+    // carries the top down by about depth before the spring turns it round.
+    const float s = scaleUniformation > 0.0f ? scaleUniformation : 3.0f * GetTransform().LocalScale().x;
+    const float stiffness = gameStorageSO ? gameStorageSO->GameBaseParameters().JellyStiffness() : 1100.0f;
+    const float speed = std::sqrt(std::max(stiffness, 0.0f)) * depth * height * s;
+    for (std::size_t i = 0; i < initialMeshVertices.size(); ++i) {
+        const Vector3& v = initialMeshVertices[i];
+        const float up = (v.y - lo.y) / height;
+        const Vector2 out = (Vector2(v.x, v.z) - centre) / reach;
+        vertexVelocities[i] += Vector3(out.x * 1.8f, -up, out.y * 1.8f) * (speed * (0.35f + 0.65f * up));
+    }
 }
 
 void JellyPhysics::AddForce(const Vector3& inputPoint, float inputForce) {

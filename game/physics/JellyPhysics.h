@@ -29,6 +29,9 @@ public:
     static inline Event<bool> PhysicsStatusAction;
 
     GameStorage* gameStorageSO = nullptr; // editor-set
+    // How deep a snap into place squashes the jelly: the top sinks by this share of the height at
+    // the start of the wobble, the sides bulge (editor-set).
+    float snapSquash = 0.3f;
 
     bool InPhysics() const { return inPhysics; }
     void SetInPhysics(bool on) { inPhysics = on; }
@@ -44,6 +47,10 @@ public:
     void AddVelocityToVertices(int vertexIndex, const Vector3& inputPoint, float inputForce);
     // One spring step of one vertex.
     void UpdateVertices(int vertexIndex);
+    // Sets the jelly squashing down and bulging out from where it stands, by `depth` (a share of
+    // its height): the spring then bounces it back in a wobble that dies out within about a second.
+    // Shows while the wobble is on, like every motion of the body.
+    void Squash(float depth);
 
     float InitialForce() const { return initialForce; }
     float ScaleUniformation() const { return scaleUniformation; }

@@ -153,13 +153,24 @@ SharedLooks MakeLooks() {
     // The jelly's body: a faint, darker layer under the painted jelly, so thick jelly reads deeper
     // than the table under it. It carries no highlight of its own.
     looks.jellyBase = Named(Material::Create("Standard"), "JellyBody");
-    looks.jellyBase->SetMainColor(Color(0.55f, 0.55f, 0.6f, 1.0f));
-    looks.jellyBase->SetFloat("_Opacity", 0.3f);
+    looks.jellyBase->SetMainColor(Color(0.55f, 0.57f, 0.66f, 1.0f));
+    looks.jellyBase->SetFloat("_Opacity", 0.2f);
     looks.jellyBase->SetFloat("_SpecStrength", 0.0f);
     looks.jellyBase->SetFloat("_RimStrength", 0.0f);
     looks.jellyBase->SetFloat("_SheenStrength", 0.0f);
     // The painted jelly: its main texture is the piece's own (white until painted).
+    // Translucent and wet: the mould shows through, light scattered inside lights the body, a
+    // thin bright rim and a sharp highlight over a broad sheen.
     looks.jellyPainted = Named(Material::Create("Standard"), "Jelly");
+    looks.jellyPainted->SetFloat("_Opacity", 0.6f);
+    looks.jellyPainted->SetFloat("_Translucency", 0.65f);
+    looks.jellyPainted->SetFloat("_Glossiness", 0.76f);
+    looks.jellyPainted->SetFloat("_SpecStrength", 1.1f);
+    looks.jellyPainted->SetFloat("_SheenStrength", 0.55f);
+    looks.jellyPainted->SetFloat("_RimStrength", 0.6f);
+    looks.jellyPainted->SetFloat("_RimPower", 2.6f);
+    looks.jellyPainted->SetFloat("_FresnelOpacity", 0.5f);
+    looks.jellyPainted->SetFloat("_Depth", 1.6f);
     looks.placeFill = Named(Material::Create("Unlit/Transparent"), "PlaceFill");
     looks.placeFill->SetMainColor(Color(0.25f, 0.16f, 0.1f, 0.10f));
     looks.placeLine = Named(Material::Create("Unlit/Transparent"), "PlaceLine");

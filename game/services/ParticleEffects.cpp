@@ -44,6 +44,16 @@ ParticleRange ReadRange(const JsonNode& effect, std::string_view key, ParticleRa
     return range;
 }
 
+Vector3 ReadVector(const JsonNode& object, std::string_view key, Vector3 fallback) {
+    const JsonNode node = object.Member(key);
+    if (!node.Exists()) return fallback;
+    if (!node.IsArray() || node.Size() != 3) {
+        node.Fail("\"" + std::string(key) + "\" should hold 3 numbers");
+        return fallback;
+    }
+    return {node.At(0).AsFloat(), node.At(1).AsFloat(), node.At(2).AsFloat()};
+}
+
 Color ReadColorValue(const JsonNode& node) {
     Color c;
     if (!ParseHexColor(node.AsString(), c)) node.Fail("a colour is \"#RRGGBB\" or \"#RRGGBBAA\"");
@@ -149,7 +159,7 @@ ParticleSettings ReadEffect(const JsonNode& e, std::string& texture) {
     }
     if (const JsonNode shape = e.Member("shape"); shape.Exists()) {
         if (!shape.IsObject()) shape.Fail("\"shape\" should be an object");
-        RejectUnknownKeys(shape, {"type", "radius", "angle", "edge", "box"});
+        RejectUnknownKeys(shape, {"type", "radius", "angle", "edge", "box", "offset"});
         s.shape = static_cast<ParticleShape>(ReadName(shape, "type", ShapeNames, 0));
         s.radius = shape.FloatOr("radius", 0.0f);
         s.angle = shape.FloatOr("angle", 25.0f);
@@ -157,12 +167,8 @@ ParticleSettings ReadEffect(const JsonNode& e, std::string& texture) {
         if (s.radius < 0.0f) shape.Member("radius").Fail("\"radius\" cannot be negative");
         if (s.angle < 0.0f || s.angle > 90.0f)
             shape.Member("angle").Fail("\"angle\" should lie within 0 .. 90");
-        if (const JsonNode box = shape.Member("box"); box.Exists()) {
-            if (!box.IsArray() || box.Size() != 3)
-                box.Fail("\"box\" should hold 3 numbers");
-            else
-                s.boxSize = Vector3(box.At(0).AsFloat(), box.At(1).AsFloat(), box.At(2).AsFloat());
-        }
+        s.boxSize = ReadVector(shape, "box", s.boxSize);
+        s.shapeOffset = ReadVector(shape, "offset", s.shapeOffset);
     }
     s.colorOverLifetime.keys = ReadKeys<ParticleGradient::Key>(
         e, "colorOverLifetime", "color",

@@ -241,3 +241,42 @@ TEST_F(Colouring, EveryTouchedPieceIsInjectedInTurnAndTheLastOneOffersTheFinish)
 
 } // namespace
 } // namespace jm::test::play
+
+namespace jm::test::play {
+namespace {
+
+// The feel of a snap: the jelly squashes visibly, wobbles and is at rest again within about a
+// second; at the slowest frame time the same motion stays bounded and settles as well (most of it
+// falls between two frames then). The snap also pulses the vibrator.
+TEST_F(PieceAndPlace, ASnapSquashesTheJellyAndTheWobbleSettlesWithinASecond) {
+    for (float dt : {1.0f / 60, 1.0f / 3}) {
+        const std::size_t i = dt < 0.1f ? 0 : 2;
+        JellyPhysics* body = Pieces()[i]->DragAndDrop()->JellyPhysics();
+        body->SetInPhysicsFroce(true);
+        const auto& rest = body->InitialMeshVertices();
+        float lo = rest[0].y, hi = rest[0].y;
+        for (const Vector3& v : rest)
+            lo = std::min(lo, v.y), hi = std::max(hi, v.y);
+        auto sag = [&] { // largest displacement, as a share of the height
+            float most = 0.0f;
+            for (std::size_t k = 0; k < rest.size(); ++k)
+                most = std::max(most, glm::length(body->DisplacedMeshVertices()[k] - rest[k]));
+            return most / (hi - lo);
+        };
+        haptics.pulses.clear();
+        Hold(i, PlaceAt(i));
+        float deepest = 0.0f;
+        for (float t = 0.0f; t < 0.3f; t += dt) {
+            RunFrames(scene, 1, dt);
+            deepest = std::max(deepest, sag());
+        }
+        if (dt < 0.1f) EXPECT_GT(deepest, 0.12f);
+        EXPECT_LT(deepest, 0.6f) << "dt " << dt;
+        EXPECT_FALSE(haptics.pulses.empty());
+        RunFor(scene, 0.9f, dt);
+        EXPECT_LT(sag(), 0.01f) << "dt " << dt;
+    }
+}
+
+} // namespace
+} // namespace jm::test::play
