@@ -1,8 +1,10 @@
 // Pictures of the effects in the running game, for people to look at: a snap into place (the
-// sparkle ring and the squash) and the celebration (happy faces and confetti). Each run plays the
+// sparkle ring and the squash), the finished level's sparkles and the celebration (happy faces and
+// confetti). Each run plays the
 // whole game headless for a few seconds, too slow for every test run, so it only runs when
 // JM_KEEP_SCREENSHOTS names a folder: the pictures are written there (effects-snap.png,
-// effects-confetti.png).
+// effects-drop.png, effects-done.png, effects-confetti.png; JM_SNAP_FRAMES picks how many frames after the
+// snap).
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -93,6 +95,31 @@ TEST(EffectsLook, Snap) {
             const Vector3 place = generator->CurrentLevelJelliesPlaces()[0]->GetTransform().Position();
             drag->OnPointerDown(PointerEventData{});
             drag->GetTransform().SetPosition({place.x, DragAndDrop::liftHeight, place.z});
+        };
+    });
+}
+
+TEST(EffectsLook, Drop) {
+    if (!KeepFolder()) GTEST_SKIP() << "set JM_KEEP_SCREENSHOTS to a folder to make the pictures";
+    Shoot("effects-drop.png", 114, [](Script& script, GameAssets& assets) {
+        auto drag = [&assets] {
+            return assets.dependencyContainer.levelGenerator->CurrentLevelJellies()[1]->DragAndDrop();
+        };
+        script.actions[80] = [drag] {
+            drag()->OnPointerDown(PointerEventData{});
+            drag()->GetTransform().SetPosition({-0.6f, 0.9f, -2.4f});
+        };
+        script.actions[84] = [drag] { drag()->OnPointerUp(PointerEventData{}); };
+    });
+}
+
+TEST(EffectsLook, DoneLevel) {
+    if (!KeepFolder()) GTEST_SKIP() << "set JM_KEEP_SCREENSHOTS to a folder to make the pictures";
+    Shoot("effects-done.png", 100, [](Script& script, GameAssets& assets) {
+        script.actions[70] = [&assets] {
+            const Transform& box = assets.dependencyContainer.jellyesContainer->GetTransform();
+            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::DoneLevel, box.Position(),
+                                                                   box.EulerAngles());
         };
     });
 }
