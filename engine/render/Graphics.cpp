@@ -1,6 +1,7 @@
 #include "engine/render/Graphics.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
@@ -9,7 +10,6 @@
 #include "engine/render/Texture.h"
 
 #include <cstring>
-#include "engine/render/GL.h"
 
 namespace jm {
 namespace {
@@ -139,6 +139,10 @@ void Graphics::Clear(RenderTexture* destination, const Color& color) {
     gl::ClearDepthOne();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (destination && destination->AntiAliasing() > 1) destination->ResolveAfterDrawing();
+}
+
+void Graphics::Finish() {
+    if (GraphicsDevice::Available()) glFinish();
 }
 
 Image Graphics::ReadPixels(const RenderTexture& source) {

@@ -37,6 +37,9 @@ public:
     // What the screen (the default framebuffer's back buffer) shows now, rows top-down, alpha 255.
     static Image ReadScreenPixels();
 
+    // Waits until the GPU has carried out everything queued so far (benchmarks time whole frames).
+    static void Finish();
+
     // Draw calls issued since start (cameras and blits), for tests and statistics.
     static std::uint64_t DrawCallCount();
     static void CountDrawCall();

@@ -27,7 +27,7 @@ void HeadlessGLContext::Swap() {
     SDL_GL_SwapWindow(impl_->window.window);
 }
 
-std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width, int height) {
+std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width, int height, int samples) {
     std::string error;
     if (!sdl::InitVideo(true, error)) {
         Log::Warning("platform: no offscreen video driver: %s", error.c_str());
@@ -36,7 +36,7 @@ std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width, int height
     std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext());
     context->impl_ = std::make_unique<HeadlessGLContext::Impl>();
     if (!sdl::CreateGLWindow("jellymould-headless", width, height, SDL_WINDOW_HIDDEN, context->impl_->window,
-                             error)) {
+                             error, samples)) {
         Log::Warning("platform: no headless GL context: %s", error.c_str());
         context->impl_.reset();
         sdl::QuitVideo();

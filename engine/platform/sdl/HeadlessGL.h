@@ -32,7 +32,7 @@ public:
     void Swap();
 
 private:
-    friend std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width, int height);
+    friend std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width, int height, int samples);
     HeadlessGLContext() = default;
 
     struct Impl;
@@ -44,6 +44,7 @@ private:
 
 // A current GL context with a width x height default framebuffer, or null (logged "platform: ...")
 // when none can be made.
-std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width = 64, int height = 64);
+// With samples > 1 the default framebuffer is multisampled (as a window made with them).
+std::unique_ptr<HeadlessGLContext> CreateHeadlessGLContext(int width = 64, int height = 64, int samples = 1);
 
 } // namespace jm

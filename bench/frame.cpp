@@ -1,0 +1,221 @@
+// One frame of the colouring screen, the screen a player spends most time on: level Cake at the
+// window's default size (540 x 960) with every piece in its place, the painter injecting into one
+// piece while the syringe moves over it, the game panel drawn on top. Whole frames are timed, each
+// ending when the GPU has finished it (this machine's GL is Mesa's software rasteriser, so the GPU
+// work is CPU work too).
+//
+// At the quality tier the game picks for this machine ("auto"), against the settings the game had
+// before quality tiers: 4x multisampling, a 2048 shadow map drawn every frame, 12 soft-shadow taps
+// (the High tier). Prints both medians and their ratio.
+
+#include "BenchReport.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/sdl/HeadlessGL.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/UiRenderer.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/JellyPlaceController.h"
+#include "game/level/SyringeController.h"
+#include "game/paint/Fluid.h"
+#include "game/scene/DirectStart.h"
+#include "game/scene/GameScene.h"
+#include "game/scene/LevelTemplates.h"
+#include "game/scene/PainterBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace jm;
+
+constexpr int Width = 540, Height = 960;
+constexpr float Dt = 1.0f / 60.0f;
+
+fs::path ContentDir() {
+    if (const char* dir = std::getenv("JM_CONTENT_DIR"); dir && *dir) return dir;
+    return JM_SOURCE_CONTENT_DIR;
+}
+
+// The content, loaded once; its GL objects follow each rig's context.
+GameAssets* Assets(std::string& error) {
+    static std::string loadError;
+    static std::unique_ptr<GameAssets> assets = [] {
+        Log::SetQuiet(true);
+        Shader::SetFolder(ContentDir() / "shaders");
+        auto loaded = LoadGameAssets(ContentDir().string(), loadError);
+        if (loaded && !BuildLevelTemplates(*loaded, loadError)) loaded.reset();
+        return loaded;
+    }();
+    error = loadError;
+    return assets.get();
+}
+
+// The game's scene on a headless context of `samples`, at `tier`, colouring level Cake.
+struct ColouringRig {
+    fs::path dataFolder = fs::temp_directory_path() / ("jm-bench-frame-" + std::to_string(::getpid()));
+    std::unique_ptr<HeadlessGLContext> gl;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<RenderSystem> renderer;
+    std::unique_ptr<PhysicsWorld> physics;
+    Transform* syringe = nullptr;
+    Vector3 syringeHome{0.0f};
+    std::string error;
+    int frame = 0;
+
+    ColouringRig(int samples, RenderQualityTier tier) {
+        fs::create_directories(dataFolder);
+        DataFolder::SetPath(dataFolder);
+        GameAssets* assets = Assets(error);
+        if (!assets) return;
+        gl = CreateHeadlessGLContext(Width, Height, samples);
+        if (!gl) {
+            error = "no headless GL context";
+            return;
+        }
+        RenderQuality::SetTier(tier);
+        scene = std::make_unique<Scene>();
+        renderer = std::make_unique<RenderSystem>(*scene);
+        renderer->SetPresent([] { Graphics::Finish(); });
+        scene->AddSystem(&TweenManager::Instance());
+        physics = std::make_unique<PhysicsWorld>(*scene);
+        AddCanvasOverlay(*renderer);
+        BuildGameScene(*scene, *assets);
+        BuildPainter(*scene, *assets, ComputeBackendChoice::Auto);
+        StartLevelDirectly(*assets, LevelNameType::Cake);
+        Frames(10);
+
+        // Every piece in its place; the first one is being painted.
+        const JellyPieceList* pieces = assets->dependencyContainer.currentLevelJellies;
+        const JellyPlaceList* places = assets->dependencyContainer.currentLevelJelliesPlaces;
+        if (!pieces || !places || pieces->empty() || pieces->size() != places->size()) {
+            error = "the level has no pieces";
+            return;
+        }
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            Transform& piece = (*pieces)[i]->GetTransform();
+            piece.SetPosition((*places)[i]->GetTransform().Position());
+            piece.SetRotation((*places)[i]->GetTransform().Rotation());
+        }
+        if (SyringeController* s = assets->dependencyContainer.syringeController.Get()) {
+            syringe = &s->GetTransform();
+            syringeHome = (*places)[0]->GetTransform().Position() + Vector3(0.0f, 0.6f, 0.0f);
+        }
+        if (auto* r = (*pieces)[0]->GetGameObject().GetComponent<MeshRenderer>())
+            if (Fluid::SetMeshAction.HasSubscribers()) Fluid::SetMeshAction.Raise(r);
+        if (Fluid::StartInjectionAction.HasSubscribers())
+            Fluid::StartInjectionAction.Raise(true, Color(0.9f, 0.2f, 0.4f, 1.0f));
+        Frames(30); // the swirl gets going, the tier's shadow map exists
+    }
+    ~ColouringRig() {
+        if (scene) scene->ApplicationQuit();
+        physics.reset();
+        renderer.reset();
+        scene.reset();
+        TweenManager::Instance().Reset();
+        gl.reset();
+        std::error_code ignored;
+        fs::remove_all(dataFolder, ignored);
+        DataFolder::Reset();
+        Time::Reset();
+    }
+
+    // One frame with the syringe a little further along its circle over the piece.
+    void Frame() {
+        const float t = static_cast<float>(frame++) * Dt;
+        if (syringe)
+            syringe->SetPosition(syringeHome + 0.3f * Vector3(std::cos(2.0f * t), 0.0f, std::sin(2.0f * t)));
+        if (Fluid::SetInjectionPointAction.HasSubscribers())
+            Fluid::SetInjectionPointAction.Raise(
+                Vector2(0.5f + 0.25f * std::cos(2.0f * t), 0.5f + 0.25f * std::sin(2.0f * t)));
+        scene->RunFrame(Dt);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<double>& Medians() {
+    static std::vector<double> medians(2, 0.0);
+    return medians;
+}
+
+void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, int slot, const char* label) {
+    ColouringRig rig(samples, tier);
+    if (!rig.error.empty()) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.Frame();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds * 1000.0);
+    }
+    Medians()[static_cast<std::size_t>(slot)] = Median(frames);
+    jm::bench::Figure(std::string("colouring frame median, ") + label, Median(frames), "ms");
+    const double reference = Medians()[0], autoTier = Medians()[1];
+    if (reference > 0 && autoTier > 0)
+        jm::bench::Figure("colouring frame auto tier vs before tiers, medians", reference / autoTier, "x");
+}
+
+// The settings before quality tiers: 4x multisampling, 2048 map, 12 taps.
+void BM_ColouringFrameBeforeTiers(benchmark::State& state) {
+    RunColouring(state, 4, RenderQualityTier::High, 0, "4x MSAA 2048 map 12 taps");
+}
+BENCHMARK(BM_ColouringFrameBeforeTiers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
+
+// What the game picks here: the auto tier for this renderer, its window made with that tier's samples.
+void BM_ColouringFrameAutoTier(benchmark::State& state) {
+    // The tier comes from the renderer's name, so the context is made first and then, like the
+    // game's window, made again with the tier's samples.
+    RenderQualityTier tier = RenderQualityTier::High;
+    {
+        std::unique_ptr<HeadlessGLContext> probe = CreateHeadlessGLContext(16, 16);
+        if (!probe) {
+            state.SkipWithError("no headless GL context");
+            return;
+        }
+        tier = RenderQuality::ChooseForDevice(GraphicsDevice::RendererName(), GraphicsDevice::IsGles());
+    }
+    const std::string label = std::string("auto tier (") + RenderQuality::TierName(tier) + ")";
+    RunColouring(state, RenderQuality::SettingsOf(tier).msaaSamples, tier, 1, label.c_str());
+}
+BENCHMARK(BM_ColouringFrameAutoTier)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
+
+const bool comparisons = [] {
+    jm::bench::Compare("colouring frame auto tier vs before tiers", "BM_ColouringFrameAutoTier",
+                       "BM_ColouringFrameBeforeTiers");
+    return true;
+}();
+
+} // namespace
+
+JM_BENCH_MAIN()
