@@ -1,7 +1,12 @@
 #include "Options.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace jm {
 
@@ -21,70 +26,93 @@ const char* UsageText() {
            "  --help                this text\n";
 }
 
+namespace {
+
+// Whole numbers are plain decimal digits: no sign, no spaces, no "0x", no fraction or exponent.
+template <typename T> bool ParseWhole(std::string_view text, T max, T& out) {
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out <= max;
+}
+
+// A finite decimal number ("0.02", "2e-2"); no spaces, no hexadecimal, no nan or inf.
+bool ParseFinite(std::string_view text, double& out) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+        }))
+        return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && errno == 0 && std::isfinite(out);
+}
+
+} // namespace
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
-    auto value = [&](int& i, const char* name) -> const char* {
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value";
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    auto number = [&](const char* text, const char* name, double& out) {
-        char* end = nullptr;
-        out = std::strtod(text, &end);
-        if (!end || *end != '\0' || end == text) {
-            error = std::string(name) + ": not a number: " + text;
-            return false;
-        }
-        return true;
+    const auto fail = [&](std::string message) -> std::optional<Options> {
+        error = std::move(message);
+        return std::nullopt;
     };
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        double n = 0;
-        const char* v = nullptr;
-        if (!std::strcmp(a, "--headless")) {
+        const std::string_view a = argv[i];
+        if (a == "--headless") {
             o.headless = true;
-        } else if (!std::strcmp(a, "--ui-sample")) {
+            continue;
+        }
+        if (a == "--ui-sample") {
             o.uiSample = true;
-        } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (!std::strcmp(a, "--frames")) {
-            if (!(v = value(i, a)) || !number(v, a, n)) return std::nullopt;
-            if (n < 0) return error = "--frames must be 0 or more", std::nullopt;
-            o.frames = static_cast<long>(n);
-        } else if (!std::strcmp(a, "--fixed-dt")) {
-            if (!(v = value(i, a)) || !number(v, a, n)) return std::nullopt;
-            if (n <= 0 || n > 1) return error = "--fixed-dt must be in (0, 1]", std::nullopt;
-            o.fixedDt = static_cast<float>(n);
-        } else if (!std::strcmp(a, "--seed")) {
-            if (!(v = value(i, a)) || !number(v, a, n)) return std::nullopt;
-            o.seed = static_cast<unsigned long>(n);
-        } else if (!std::strcmp(a, "--screenshot")) {
-            if (!(v = value(i, a))) return std::nullopt;
+            continue;
+        }
+        const bool known = a == "--frames" || a == "--fixed-dt" || a == "--seed" || a == "--screenshot" ||
+                           a == "--data-dir" || a == "--level" || a == "--compute" || a == "--quality" ||
+                           a == "--audio-wave";
+        if (!known) return fail("unknown option " + std::string(a));
+        if (i + 1 >= argc) return fail(std::string(a) + " needs a value");
+        const std::string_view v = argv[++i];
+        const std::string quoted = "\"" + std::string(v) + "\"";
+        if (v.empty()) return fail(std::string(a) + " needs a value, not an empty text");
+        if (a == "--frames") {
+            long frames = 0;
+            if (!ParseWhole(v, MaxFrames, frames))
+                return fail("--frames takes a whole number from 0 to " + std::to_string(MaxFrames) +
+                            ", not " + quoted);
+            o.frames = frames;
+        } else if (a == "--fixed-dt") {
+            double seconds = 0;
+            if (!ParseFinite(v, seconds) || seconds < MinFixedDt || seconds > MaxFixedDt)
+                return fail("--fixed-dt takes a number of seconds from 0.0001 to 1, not " + quoted);
+            o.fixedDt = static_cast<float>(seconds);
+        } else if (a == "--seed") {
+            unsigned long seed = 0;
+            if (!ParseWhole(v, std::numeric_limits<unsigned long>::max(), seed))
+                return fail("--seed takes a whole number from 0 to " +
+                            std::to_string(std::numeric_limits<unsigned long>::max()) + ", not " + quoted);
+            o.seed = seed;
+        } else if (a == "--screenshot") {
             o.screenshot = v;
-        } else if (!std::strcmp(a, "--data-dir")) {
-            if (!(v = value(i, a))) return std::nullopt;
+        } else if (a == "--data-dir") {
             o.dataDir = v;
-        } else if (!std::strcmp(a, "--level")) {
-            if (!(v = value(i, a))) return std::nullopt;
+        } else if (a == "--level") {
             o.level = v;
-        } else if (!std::strcmp(a, "--compute")) {
-            if (!(v = value(i, a))) return std::nullopt;
+        } else if (a == "--audio-wave") {
+            o.audioWave = v;
+        } else if (a == "--compute") {
             o.compute = v;
             if (o.compute != "cpu" && o.compute != "gl")
-                return error = "--compute takes cpu or gl", std::nullopt;
-        } else if (!std::strcmp(a, "--quality")) {
-            if (!(v = value(i, a))) return std::nullopt;
+                return fail("--compute takes cpu or gl, not " + quoted);
+        } else {
             o.quality = v;
             if (o.quality != "low" && o.quality != "medium" && o.quality != "high" && o.quality != "auto")
-                return error = "--quality takes low, medium, high or auto", std::nullopt;
-        } else if (!std::strcmp(a, "--audio-wave")) {
-            if (!(v = value(i, a))) return std::nullopt;
-            o.audioWave = v;
-        } else {
-            error = std::string("unknown option ") + a;
-            return std::nullopt;
+                return fail("--quality takes low, medium, high or auto, not " + quoted);
         }
     }
     return o;

@@ -21,7 +21,13 @@ struct Options {
     bool help = false;
 };
 
-// Parses argv; on a bad option writes one line to `error` and returns nullopt.
+// Limits of the numeric options. A frame time below MinFixedDt would all but stop the world.
+constexpr long MaxFrames = 1000000000L;
+constexpr double MinFixedDt = 0.0001;
+constexpr double MaxFixedDt = 1.0;
+
+// Parses argv; on a bad option writes one line to `error` and returns nullopt. Numbers are strict:
+// whole numbers are decimal digits only, --fixed-dt a finite decimal number; texts must not be empty.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 const char* UsageText();
 

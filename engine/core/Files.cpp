@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -75,15 +76,27 @@ std::string TemporaryPrefix(const fs::path& path) {
 
 } // namespace
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-    int fd = OpenRetrying(path.c_str(), O_RDONLY);
+std::optional<std::string> ReadFile(const fs::path& path, std::size_t maxBytes) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno != ENOENT) Log::Warning("files: cannot open %s: %s", path.c_str(), std::strerror(errno));
         return std::nullopt;
     }
-    std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Log::Warning("files: %s is not a regular file; not reading it", path.c_str());
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        Log::Warning("files: %s is %lld bytes, more than the %zu allowed; not reading it", path.c_str(),
+                     static_cast<long long>(info.st_size), maxBytes);
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[64 * 1024];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -94,6 +107,11 @@ std::optional<std::string> ReadFile(const fs::path& path) {
             return std::nullopt;
         }
         if (got == 0) break;
+        if (bytes.size() + static_cast<size_t>(got) > maxBytes) { // it grew while we read
+            Log::Warning("files: %s grew past the %zu bytes allowed; not reading it", path.c_str(), maxBytes);
+            ::close(fd);
+            return std::nullopt;
+        }
         bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);

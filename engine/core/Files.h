@@ -2,6 +2,7 @@
 // Whole-file reads and crash-safe writes. Failures are logged with the "files: " prefix and answered
 // with an empty result, never an exception.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,8 +10,14 @@
 
 namespace jm {
 
-// The whole file as bytes; nullopt if it cannot be read (a missing file is not logged, other errors are).
-std::optional<std::string> ReadFile(const std::filesystem::path& path);
+// Largest file ReadFile takes unless told otherwise.
+constexpr std::size_t DefaultMaxReadBytes = 64u << 20;
+
+// The whole file as bytes; nullopt if it cannot be read (a missing file is not logged, other errors
+// are). Only regular files (or links to one) of at most maxBytes are read: a FIFO, a device or an
+// oversized file is refused at once, never waited on or read without end.
+std::optional<std::string> ReadFile(const std::filesystem::path& path,
+                                    std::size_t maxBytes = DefaultMaxReadBytes);
 
 // True if path names an existing regular file (or a link to one).
 bool FileExists(const std::filesystem::path& path);

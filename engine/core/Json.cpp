@@ -10,21 +10,43 @@
 namespace jm {
 namespace {
 
-// Collects the parser's message for text that failed the fast parse; builds nothing.
-class ErrorCatcher final : public nlohmann::json_sax<OrderedJson> {
+// Builds the document from the parser's events in time linear in the text. nlohmann's own builder
+// inserts every member through the ordered map's linear key search (quadratic in an object's size),
+// and the map's growth copies members deeply (pair<const Key, T> cannot be moved), which recursed
+// once per nesting level. Here members collect in movable vectors and each object's map is filled
+// once, at its exact size. Duplicate keys keep the first position and the last value, like the
+// library's parser.
+class OrderedBuilder final : public nlohmann::json_sax<OrderedJson> {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+    bool null() override { return Add(OrderedJson()); }
+    bool boolean(bool value) override { return Add(OrderedJson(value)); }
+    bool number_integer(number_integer_t value) override { return Add(OrderedJson(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Add(OrderedJson(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(OrderedJson(value)); }
+    bool string(string_t& value) override { return Add(OrderedJson(std::move(value))); }
+    bool binary(binary_t& value) override { return Add(OrderedJson::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool key(string_t& value) override {
+        stack_.back().key = std::move(value);
+        return true;
+    }
+    bool end_object() override {
+        Frame frame = std::move(stack_.back());
+        stack_.pop_back();
+        OrderedJson object = OrderedJson::object();
+        object.get_ref<OrderedJson::object_t&>().reserve(frame.members.size());
+        for (auto& [key, value] : frame.members)
+            AppendUniqueMember(object, std::move(key), std::move(value));
+        return Add(std::move(object));
+    }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_array() override {
+        Frame frame = std::move(stack_.back());
+        stack_.pop_back();
+        OrderedJson array = OrderedJson::array();
+        array.get_ref<OrderedJson::array_t&>() = std::move(frame.elements);
+        return Add(std::move(array));
+    }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& ex) override {
         failed = true;
@@ -36,7 +58,79 @@ public:
     bool failed = false;
     std::size_t bytesRead = 0;
     std::string message;
+    OrderedJson root;
+
+private:
+    struct Frame {
+        bool isObject = false;
+        std::string key;
+        std::vector<std::pair<std::string, OrderedJson>> members;
+        std::unordered_map<std::string, std::size_t> index; // key -> member, for large objects only
+        std::vector<OrderedJson> elements;
+    };
+    static constexpr std::size_t kIndexFrom = 16; // smaller objects search their few keys
+
+    bool Open(bool isObject) {
+        stack_.emplace_back();
+        stack_.back().isObject = isObject;
+        return true;
+    }
+
+    bool Add(OrderedJson value) {
+        if (stack_.empty()) {
+            root = std::move(value);
+            return true;
+        }
+        Frame& top = stack_.back();
+        if (!top.isObject) {
+            top.elements.push_back(std::move(value));
+            return true;
+        }
+        if (OrderedJson* existing = FindMember(top)) {
+            *existing = std::move(value);
+            return true;
+        }
+        top.members.emplace_back(std::move(top.key), std::move(value));
+        if (top.members.size() == kIndexFrom) {
+            for (std::size_t i = 0; i < top.members.size(); ++i)
+                top.index.emplace(top.members[i].first, i);
+        } else if (top.members.size() > kIndexFrom) {
+            top.index.emplace(top.members.back().first, top.members.size() - 1);
+        }
+        return true;
+    }
+
+    OrderedJson* FindMember(Frame& frame) {
+        if (frame.members.size() >= kIndexFrom) {
+            auto found = frame.index.find(frame.key);
+            return found == frame.index.end() ? nullptr : &frame.members[found->second].second;
+        }
+        for (auto& [key, value] : frame.members)
+            if (key == frame.key) return &value;
+        return nullptr;
+    }
+
+    std::vector<Frame> stack_;
 };
+
+// Where nesting first goes deeper than JsonMaxDepth: the byte offset of the bracket, or npos. A
+// linear scan before the parse, so that nothing deeper is ever built (copies, dumps and the line
+// index all recurse by depth).
+std::size_t TooDeepAt(std::string_view text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '{' || c == '[') {
+            if (++depth > JsonMaxDepth) return i;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
 
 // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..." -> "syntax error ..."
 std::string CleanParseMessage(const std::string& what) {
@@ -233,17 +327,24 @@ const OrderedJson& NullJson() {
 } // namespace
 
 std::optional<OrderedJson> ParseJson(std::string_view text, std::string_view fileName, std::string* error) {
-    OrderedJson value = OrderedJson::parse(text, nullptr, false);
-    if (!value.is_discarded()) return value;
-    if (error) {
-        // Second pass only to learn where and why; the fast path above keeps no position.
-        ErrorCatcher catcher;
-        OrderedJson::sax_parse(text, &catcher);
-        int line = catcher.failed ? LineAtByte(text, catcher.bytesRead) : 1;
-        std::string message = catcher.failed ? CleanParseMessage(catcher.message) : "not valid JSON";
-        *error = std::string(fileName) + ":" + std::to_string(line) + ": " + message;
-    }
-    return std::nullopt;
+    const auto fail = [&](std::size_t bytesRead, const std::string& message) -> std::optional<OrderedJson> {
+        if (error)
+            *error =
+                std::string(fileName) + ":" + std::to_string(LineAtByte(text, bytesRead)) + ": " + message;
+        return std::nullopt;
+    };
+    if (std::size_t at = TooDeepAt(text); at != std::string_view::npos)
+        return fail(at + 1, "nested deeper than " + std::to_string(JsonMaxDepth) + " levels");
+    OrderedBuilder builder;
+    const bool parsed = OrderedJson::sax_parse(text, &builder);
+    if (parsed && !builder.failed) return std::move(builder.root);
+    return builder.failed ? fail(builder.bytesRead, CleanParseMessage(builder.message))
+                          : fail(1, "not valid JSON");
+}
+
+void AppendUniqueMember(OrderedJson& object, std::string key, OrderedJson value) {
+    object.get_ref<OrderedJson::object_t&>().OrderedJson::object_t::Container::emplace_back(std::move(key),
+                                                                                            std::move(value));
 }
 
 // ---- JsonReader

@@ -20,9 +20,17 @@ namespace jm {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// Parses text; on failure returns nullopt and, if error is given, sets it to "fileName:line: message".
+// Deepest nesting of arrays and objects that ParseJson accepts.
+constexpr int JsonMaxDepth = 512;
+
+// Parses text in time linear in its length; on failure (including nesting deeper than JsonMaxDepth)
+// returns nullopt and, if error is given, sets it to "fileName:line: message".
 std::optional<OrderedJson> ParseJson(std::string_view text, std::string_view fileName,
                                      std::string* error = nullptr);
+
+// Appends a member to an object without the ordered map's linear search for an existing key; the
+// caller knows key is not in object yet. Reserve the object's map first when adding many.
+void AppendUniqueMember(OrderedJson& object, std::string key, OrderedJson value);
 
 class JsonReader;
 

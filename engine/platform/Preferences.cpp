@@ -140,9 +140,9 @@ std::optional<Preferences::Stored> Preferences::ReadStore(const fs::path& path, 
     std::error_code error;
     present = fs::exists(fs::symlink_status(path, error));
     if (!present) return std::nullopt;
-    std::optional<std::string> text = ReadFile(path);
+    std::optional<std::string> text = ReadFile(path, MaxFileBytes);
     if (!text) {
-        why = "it cannot be opened";
+        why = "it cannot be read as a file of at most " + std::to_string(MaxFileBytes >> 20) + " MiB";
         return std::nullopt;
     }
     auto values = ParseStore(*text, why);
@@ -184,6 +184,7 @@ void Preferences::Load() {
 
 std::string Preferences::Serialize() const {
     OrderedJson values = OrderedJson::object();
+    values.get_ref<OrderedJson::object_t&>().reserve(values_.size());
     for (const auto& [key, value] : values_) {
         OrderedJson entry = OrderedJson::object();
         if (const auto* s = std::get_if<std::string>(&value)) {
@@ -196,7 +197,7 @@ std::string Preferences::Serialize() const {
             entry["type"] = "float";
             entry["value"] = std::get<float>(value);
         }
-        values[key] = std::move(entry);
+        AppendUniqueMember(values, key, std::move(entry)); // the map's keys are unique
     }
     OrderedJson root = OrderedJson::object();
     root["version"] = FormatVersion;

@@ -9,6 +9,7 @@
 //
 // File format: {"version": 1, "values": {"<key>": {"type": "string"|"int"|"float", "value": ...}}}
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -23,6 +24,8 @@ class Preferences {
 public:
     static constexpr const char* FileName = "prefs.json";
     static constexpr int FormatVersion = 1;
+    // A larger file is not a store this game wrote; it is moved aside unread.
+    static constexpr std::size_t MaxFileBytes = 16u << 20;
 
     // A store kept in file, loaded now (a missing file is an empty store).
     explicit Preferences(std::filesystem::path file);

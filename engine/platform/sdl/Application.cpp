@@ -4,6 +4,7 @@
 #include "engine/image/Png.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/sdl/QuitSignals.h"
 #include "engine/platform/sdl/SdlGL.h"
 #include "engine/platform/sdl/SdlHaptics.h"
 #include "engine/render/Graphics.h"
@@ -225,6 +226,10 @@ void SdlPlatform::HandleWindowEvent(const SDL_WindowEvent& e) {
 }
 
 void SdlPlatform::PumpEvents() {
+    if (QuitSignalPending() && !quit_) {
+        Log::Info("platform: quitting on signal %d", QuitSignalNumber());
+        quit_ = true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -419,6 +424,9 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // Our own handlers turn SIGTERM, SIGINT and SIGHUP alike into a quit with its save.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallQuitSignals();
 
     std::string error;
     if (!sdl::InitVideo(config.headless, error)) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,29 @@ TEST(FilesTest, ReadFileOfAMissingFileIsEmptyAndQuiet) {
     EXPECT_FALSE(FileExists(dir.Path()));
     EXPECT_EQ(ReadFile(dir.Path()), std::nullopt);
     EXPECT_TRUE(log.Contains("files: "));
+}
+
+// A FIFO once blocked start-up forever and a link to /dev/zero was read until memory ran out.
+TEST(FilesTest, ReadFileTakesOnlyRegularFilesWithinTheirSize) {
+    test::TempDir dir;
+    test::LogCapture log;
+    const fs::path fifo = dir.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(fifo), std::nullopt);
+    const fs::path zero = dir.Path() / "zero";
+    fs::create_symlink("/dev/zero", zero);
+    EXPECT_EQ(ReadFile(zero), std::nullopt);
+    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_TRUE(log.Contains("is not a regular file"));
+
+    const fs::path big = dir.Path() / "big";
+    WritePlain(big, std::string(1000, 'x'));
+    EXPECT_EQ(ReadFile(big, 999), std::nullopt);
+    EXPECT_TRUE(log.Contains("more than the 999 allowed"));
+    EXPECT_EQ(ReadFile(big, 1000)->size(), 1000u);
+    const fs::path link = dir.Path() / "link";
+    fs::create_symlink(big, link);
+    EXPECT_EQ(ReadFile(link)->size(), 1000u); // a link to a regular file is fine
 }
 
 TEST(FilesTest, MakeDirectories) {

@@ -166,5 +166,51 @@ TEST(JsonTest, DeepNestingIsIndexedWithoutTrouble) {
     EXPECT_EQ(reader.Error().rfind("deep.json:4: ", 0), 0u) << reader.Error();
 }
 
+// A stored file nested 100,000 deep once overflowed the stack while it was being built.
+TEST(JsonTest, NestingBeyondTheLimitIsAnErrorWithItsLine) {
+    const int n = 100000;
+    std::string objects = "{\n";
+    for (int i = 0; i < n; ++i)
+        objects += "\"a\":{";
+    objects += "\"b\":1";
+    for (int i = 0; i < n; ++i)
+        objects += ",\"c\":1}";
+    objects += "}";
+    std::string arrays = "\n\n" + std::string(n, '[') + std::string(n, ']');
+    for (const std::string* text : {&objects, &arrays}) {
+        std::string error;
+        EXPECT_FALSE(ParseJson(*text, "deep.json", &error));
+        EXPECT_EQ(error.rfind(text == &objects ? "deep.json:2: nested deeper than"
+                                               : "deep.json:3: nested deeper than",
+                              0),
+                  0u)
+            << error;
+    }
+    std::string atLimit = std::string(JsonMaxDepth, '[') + std::string(JsonMaxDepth, ']');
+    EXPECT_TRUE(ParseJson(atLimit, "deep.json"));
+    EXPECT_FALSE(ParseJson("[" + atLimit + "]", "deep.json"));
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(ParseJson("[\"" + std::string(1000, '[') + "\\\"\"]", "deep.json"));
+}
+
+TEST(JsonTest, LargeObjectsKeepOrderAndDuplicatesKeepTheLastValue) {
+    std::string text = "{";
+    const int n = 5000;
+    for (int i = n - 1; i >= 0; --i)
+        text += "\"k" + std::to_string(i) + "\": {\"v\": " + std::to_string(i) + "},";
+    text += "\"k17\": \"again\", \"k4999\": 0}";
+    std::optional<OrderedJson> value = ParseJson(text, "big.json");
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(value->begin().key(), "k4999");
+    EXPECT_EQ((*value)["k4999"], 0);
+    EXPECT_EQ((*value)["k17"], "again");
+    EXPECT_EQ((*value)["k3"]["v"], 3);
+    // Small objects too.
+    value = ParseJson(R"({"a": 1, "b": 2, "a": 3})", "dup.json");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->dump(), R"({"a":3,"b":2})");
+}
+
 } // namespace
 } // namespace jm

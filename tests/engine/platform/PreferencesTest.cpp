@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -127,6 +128,7 @@ TEST(PreferencesTest, AnUnreadableFileIsMovedAsideAndTheBackupUsed) {
         {"not a store", "[1, 2, 3]"},
         {"wrong entry", R"({"version": 1, "values": {"stars": {"type": "int", "value": "many"}}})"},
         {"newer format", R"({"version": 2, "values": {}})"},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']')},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -150,6 +152,44 @@ TEST(PreferencesTest, AnUnreadableFileIsMovedAsideAndTheBackupUsed) {
         // The recovered version is back under the real name.
         EXPECT_EQ(Preferences(file).GetInt("stars"), 7) << c.name;
     }
+}
+
+TEST(PreferencesTest, AStoreThatIsNoRegularFileIsMovedAsideUnread) {
+    for (const char* kind : {"fifo", "/dev/zero"}) {
+        test::TempDir dir;
+        const fs::path file = dir.Path() / "prefs.json";
+        if (kind[0] == 'f') {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        } else {
+            fs::create_symlink(kind, file);
+        }
+        test::LogCapture log;
+        Preferences prefs(file);
+        EXPECT_TRUE(log.Contains("prefs: prefs.json cannot be read")) << kind;
+        EXPECT_EQ(CorruptCopies(dir.Path()).size(), 1u) << kind;
+        prefs.SetInt("stars", 3);
+        EXPECT_EQ(Preferences(file).GetInt("stars"), 3) << kind;
+    }
+}
+
+// Loading and saving used to be quadratic in the number of keys.
+TEST(PreferencesTest, AStoreWithManyKeysRoundTrips) {
+    test::TempDir dir;
+    const fs::path file = dir.Path() / "prefs.json";
+    std::string text = R"({"version": 1, "values": {)";
+    const int n = 50000;
+    for (int i = 0; i < n; ++i)
+        text += (i ? "," : "") + std::string("\"k") + std::to_string(i) + R"(": {"type": "int", "value": )" +
+                std::to_string(i) + "}";
+    text += "}}";
+    WritePlain(file, text);
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.GetInt("k0", -1), 0);
+    EXPECT_EQ(prefs.GetInt("k49999", -1), 49999);
+    prefs.SetInt("k1", -1);
+    Preferences again(file);
+    EXPECT_EQ(again.GetInt("k1"), -1);
+    EXPECT_EQ(again.GetInt("k49998"), 49998);
 }
 
 TEST(PreferencesTest, CorruptCopiesAreNeverWrittenOver) {

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <SDL2/SDL.h>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -145,6 +146,30 @@ TEST(SdlApp, HeadlessRunsNFramesAndWritesTheLastOneAsPng) {
     if (const char* keep = std::getenv("JM_KEEP_SCREENSHOTS"))
         std::filesystem::copy_file(config.screenshot, std::filesystem::path(keep) / "sdl-app-look.png",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// SIGHUP used to end the game without the quit-time save.
+TEST(SdlApp, QuitSignalsEndTheLoopThroughApplicationQuit) {
+    struct Raiser : Component {
+        int number = 0;
+        int frames = 0;
+        void Update() override {
+            if (++frames == 3) ::raise(number);
+        }
+    };
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        ProbeResult result;
+        const int code = RunApplication(HeadlessConfig(200), [&](Scene& scene, Platform&) {
+            GameObject* go = scene.CreateGameObject("probe");
+            auto* report = go->AddComponent<ProbeReport>();
+            report->probe = go->AddComponent<Probe>();
+            report->out = &result;
+            go->AddComponent<Raiser>()->number = number;
+        });
+        EXPECT_EQ(code, 0) << number;
+        EXPECT_TRUE(result.quit) << number;
+        EXPECT_EQ(result.frames, 3) << number;
+    }
 }
 
 TEST(SdlApp, PointerEventsAreOneStreamWithFirstRefusalAndFocusLossPauses) {
