@@ -25,6 +25,8 @@ public:
     virtual void SetLoop(std::uint32_t voice, bool loop) = 0;
     virtual bool IsPlaying(std::uint32_t voice) = 0;
     virtual void SetListenerGain(float gain) = 0;
+    // Gets the clip ready to play soon (decoding it on a worker); optional.
+    virtual void Prepare(const std::shared_ptr<const AudioClip>& clip) {}
     // Holds every voice where it is (the application in the background) or lets them go on.
     virtual void SetPaused(bool paused) = 0;
 };

@@ -1,7 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
 #include "engine/core/Files.h"
-#include "engine/core/Log.h"
 
 #include <atomic>
 #include <cassert>
@@ -64,25 +63,21 @@ std::shared_ptr<AudioClip> AudioClip::FromOggBytes(std::span<const std::uint8_t>
         std::move(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), channels, rate, frames));
 }
 
-const std::vector<std::int16_t>& AudioClip::Samples() const {
+std::vector<std::int16_t> AudioClip::DecodeSamples() const {
     if (encoded_.empty()) return samples_;
     int channels = 0;
     int rate = 0;
     short* decoded = nullptr;
     const int frames = stb_vorbis_decode_memory(encoded_.data(), static_cast<int>(encoded_.size()), &channels,
                                                 &rate, &decoded);
-    encoded_.clear();
-    encoded_.shrink_to_fit();
-    if (frames < 0 || !decoded || channels != channels_) {
-        Log::Warning("audio: %s cannot be decoded; it plays nothing", name_.c_str());
-        std::free(decoded);
-        return samples_;
+    std::vector<std::int16_t> samples;
+    if (frames >= 0 && decoded && channels == channels_) {
+        // The length measured at load is the clip's length: pad or cut to it.
+        samples.assign(decoded, decoded + static_cast<std::size_t>(frames) * channels);
+        samples.resize(frames_ * static_cast<std::size_t>(channels_), 0);
     }
-    // The length measured at load is the clip's length: pad or cut to it.
-    samples_.assign(decoded, decoded + static_cast<std::size_t>(frames) * channels);
-    samples_.resize(frames_ * static_cast<std::size_t>(channels_), 0);
     std::free(decoded);
-    return samples_;
+    return samples;
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadOgg(const std::filesystem::path& path, std::string& error) {

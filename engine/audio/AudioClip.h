@@ -2,9 +2,11 @@
 // A sound in memory: interleaved 16-bit PCM with its channel count and sample rate. Clips are made
 // once (from an Ogg Vorbis file, or synthesised) and shared by every source that plays them.
 //
-// An Ogg Vorbis clip is checked and measured when it is loaded (its stream headers and its length),
-// but decoded only when its samples are first needed: the first play on a sound card. Loading the
-// game's content stays quick, and a run without sound never decodes at all. Main thread only.
+// An Ogg Vorbis clip is checked and measured when it is loaded (its stream headers and its length)
+// and stays encoded: a sound card decodes it once into its own buffer (ahead, on a worker, when the
+// device is asked to prepare it). Loading the game's content stays quick, a run without sound never
+// decodes, and the decoded samples live only in the device. A clip never changes once made, so any
+// thread may decode it.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,9 +33,9 @@ public:
     int SampleRate() const { return sampleRate_; }
     std::size_t Frames() const { return frames_; }
     float Length() const { return static_cast<float>(Frames()) / static_cast<float>(sampleRate_); } // seconds
-    // frames * channels values, interleaved; decodes an Ogg Vorbis clip on the first call (empty, with
-    // a log line, if the stream turns out to be damaged past its headers).
-    const std::vector<std::int16_t>& Samples() const;
+    // frames * channels values, interleaved, decoded now for an Ogg Vorbis clip; empty if the stream
+    // turns out to be damaged past its headers (the caller says so).
+    std::vector<std::int16_t> DecodeSamples() const;
     // Unique for the process: devices cache their uploaded copy under it.
     std::uint64_t Id() const { return id_; }
 
@@ -42,8 +44,8 @@ private:
               std::size_t frames);
 
     std::string name_;
-    mutable std::vector<std::int16_t> samples_;
-    mutable std::vector<std::uint8_t> encoded_; // Ogg Vorbis bytes not decoded yet
+    std::vector<std::int16_t> samples_; // a synthesised clip's samples
+    std::vector<std::uint8_t> encoded_; // an Ogg Vorbis clip's stream
     std::size_t frames_ = 0;
     int channels_ = 1;
     int sampleRate_ = 44100;

@@ -53,6 +53,10 @@ void AudioDevice::SetPaused(bool paused) {
     backend_->SetPaused(paused);
 }
 
+void AudioDevice::Prepare(const std::shared_ptr<const AudioClip>& clip) {
+    if (clip) backend_->Prepare(clip);
+}
+
 void AudioDevice::Register(AudioSource* source) {
     if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
 }

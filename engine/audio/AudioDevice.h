@@ -45,6 +45,10 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
 
+    // Gets a clip ready ahead of its first play: a sound card decodes it on a worker now, so that
+    // the play does not wait for it (the null device needs nothing).
+    void Prepare(const std::shared_ptr<const AudioClip>& clip);
+
     // The sources that play here (registered by AudioSource itself).
     const std::vector<AudioSource*>& Sources() const { return sources_; }
 

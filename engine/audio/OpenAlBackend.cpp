@@ -2,10 +2,12 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +33,7 @@ public:
                 alDeleteSources(1, &source);
             }
         for (auto& [id, buffer] : buffers_)
-            alDeleteBuffers(1, &buffer);
+            if (buffer) alDeleteBuffers(1, &buffer);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
         alcCloseDevice(device_);
@@ -94,6 +96,11 @@ public:
         return state == AL_PLAYING || state == AL_PAUSED;
     }
     void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    void Prepare(const std::shared_ptr<const AudioClip>& clip) override {
+        if (buffers_.count(clip->Id()) || decoding_.count(clip->Id())) return;
+        decoding_.emplace(clip->Id(),
+                          std::async(std::launch::async, [clip] { return clip->DecodeSamples(); }));
+    }
     void SetPaused(bool paused) override {
         if (paused && pause_) pause_(device_);
         if (!paused && resume_) resume_(device_);
@@ -103,28 +110,40 @@ private:
     ALuint Source(std::uint32_t voice) const {
         return voice > 0 && voice <= sources_.size() ? sources_[voice - 1] : 0;
     }
-    // The clip's samples in an OpenAL buffer, uploaded on its first play.
+    // The clip's samples in an OpenAL buffer, uploaded on its first play (0 if it cannot be decoded).
     ALuint Buffer(const AudioClip& clip) {
         if (auto it = buffers_.find(clip.Id()); it != buffers_.end()) return it->second;
-        ALuint buffer = 0;
-        alGetError();
-        alGenBuffers(1, &buffer);
-        const ALenum format = clip.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        const auto& samples = clip.Samples();
-        alBufferData(buffer, format, samples.data(),
-                     static_cast<ALsizei>(samples.size() * sizeof(samples[0])), clip.SampleRate());
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteBuffers(1, &buffer);
-            return 0;
+        std::vector<std::int16_t> samples;
+        if (auto it = decoding_.find(clip.Id()); it != decoding_.end()) {
+            samples = it->second.get(); // waits if the worker is not done yet
+            decoding_.erase(it);
+        } else {
+            samples = clip.DecodeSamples();
         }
-        buffers_.emplace(clip.Id(), buffer);
+        ALuint buffer = 0;
+        if (samples.empty()) {
+            Log::Warning("audio: %s cannot be decoded; it plays nothing", clip.Name().c_str());
+        } else {
+            alGetError();
+            alGenBuffers(1, &buffer);
+            const ALenum format = clip.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+            alBufferData(buffer, format, samples.data(),
+                         static_cast<ALsizei>(samples.size() * sizeof(samples[0])), clip.SampleRate());
+            if (alGetError() != AL_NO_ERROR) {
+                Log::Warning("audio: %s could not be given to the sound card", clip.Name().c_str());
+                alDeleteBuffers(1, &buffer);
+                buffer = 0;
+            }
+        }
+        buffers_.emplace(clip.Id(), buffer); // tried once, whatever came of it
         return buffer;
     }
 
     ALCdevice* device_;
     ALCcontext* context_;
-    std::vector<ALuint> sources_; // voice - 1 -> source, 0 where freed
-    std::unordered_map<std::uint64_t, ALuint> buffers_;
+    std::vector<ALuint> sources_;                       // voice - 1 -> source, 0 where freed
+    std::unordered_map<std::uint64_t, ALuint> buffers_; // by clip id; 0 for a clip that failed
+    std::unordered_map<std::uint64_t, std::future<std::vector<std::int16_t>>> decoding_;
     PauseDeviceFn pause_ = nullptr;
     PauseDeviceFn resume_ = nullptr;
 };

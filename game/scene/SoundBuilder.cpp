@@ -1,5 +1,6 @@
 #include "game/scene/SoundBuilder.h"
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -26,6 +27,9 @@ SoundManager* BuildSoundManager(Scene& scene, GameAssets& assets, AudioDevice& d
         return slot->AddComponent<AudioSourceObject>();
     });
     scene.EndLoading();
+    for (const SomeSound& sound : assets.soundsStorage.someSounds)
+        for (const auto& clip : sound.audioClip)
+            device.Prepare(clip);
     return manager;
 }
 

@@ -116,7 +116,7 @@ TEST(AudioClip, ReadsTheShippedOggVorbisClips) {
     EXPECT_EQ(click->Channels(), 1);
     EXPECT_EQ(click->SampleRate(), 44100);
     EXPECT_NEAR(click->Length(), 0.052f, 0.002f);
-    const auto& samples = click->Samples(); // decoded now, to the length measured at load
+    const auto samples = click->DecodeSamples(); // to the length measured at load
     ASSERT_EQ(samples.size(), click->Frames());
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 16000);
 
