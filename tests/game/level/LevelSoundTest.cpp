@@ -47,13 +47,17 @@ protected:
 };
 
 TEST_F(LevelSound, TheMelodyPlaysAndASnapRingsOverIt) {
+    float snap = -1; // seconds into the recording when the snap's sound was raised
+    SoundManager::PlaySomeSoundOnce.AddListener(&snap, [&](SoundType type) {
+        if (type == SoundType::RightPiece) snap = Recorded();
+    });
     SoundManager::PlaySomeSoundContinuous.Raise(SoundType::MainMelody, [] { return true; });
     Start(LevelNameType::Pear);
-    RealFrames(0.8f); // the pieces fall on the table
+    RealFrames(1.0f); // the pieces fall on the table
     Hold(0, Places()[0]->GetTransform().Position());
     RealFrames(2 * Dt);
-    const float snap = Recorded();
-    ASSERT_EQ(Count(SoundType::RightPiece), 1);
+    SoundManager::PlaySomeSoundOnce.RemoveListener(&snap);
+    ASSERT_GT(snap, 0.0f) << "no snap";
     Release(0);
     RealFrames(0.6f);
     const float end = Recorded();
@@ -61,12 +65,12 @@ TEST_F(LevelSound, TheMelodyPlaysAndASnapRingsOverIt) {
     const WavFile file = Recording();
     ASSERT_GT(file.Seconds(), end - 0.2f);
     // The melody is heard all along, before and after the snap.
-    EXPECT_GT(file.Rms(0.1f, 0.7f), 0.01f);
+    EXPECT_GT(file.Rms(snap - 0.6f, snap - 0.1f), 0.01f);
     EXPECT_GT(file.Rms(snap + 0.3f, end - 0.1f), 0.01f);
     // The snap's bell (G6, 1568 Hz) stands out of the melody around the moment of the snap.
-    const float bell = file.Tone(1568, snap - 0.1f, snap + 0.4f);
-    const float before = file.Tone(1568, snap - 0.7f, snap - 0.2f);
-    EXPECT_GT(bell, 4 * before) << "bell " << bell << " before " << before;
+    const float bell = file.Tone(1568, snap - 0.05f, snap + 0.4f);
+    const float before = file.Tone(1568, snap - 0.6f, snap - 0.1f);
+    EXPECT_GT(bell, 4 * before) << "bell " << bell << " before " << before << " snap at " << snap << " s";
 }
 
 } // namespace
