@@ -15,15 +15,17 @@ namespace jm {
 namespace {
 
 // ALC_SOFT_pause_device, looked up at run time (absent on other OpenAL implementations).
-using PauseDeviceFn = void(ALC_APIENTRY*)(ALCdevice*);
+using PauseDeviceFn = void (*)(ALCdevice*);
 
 class OpenAlBackend final : public AudioBackend {
 public:
     OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
+#ifndef __EMSCRIPTEN__ // the browser's OpenAL has no such extension
         if (alcIsExtensionPresent(device_, "ALC_SOFT_pause_device")) {
             pause_ = reinterpret_cast<PauseDeviceFn>(alcGetProcAddress(device_, "alcDevicePauseSOFT"));
             resume_ = reinterpret_cast<PauseDeviceFn>(alcGetProcAddress(device_, "alcDeviceResumeSOFT"));
         }
+#endif
     }
     ~OpenAlBackend() override {
         for (ALuint source : sources_)
@@ -95,11 +97,17 @@ public:
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING || state == AL_PAUSED;
     }
-    void SetListenerGain(float gain) override { alListenerf(AL_GAIN, gain); }
+    void SetListenerGain(float gain) override {
+        alListenerf(AL_GAIN, gain);
+    }
     void Prepare(const std::shared_ptr<const AudioClip>& clip) override {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        (void)clip; // a browser build without threads decodes each clip at its first play instead
+#else
         if (buffers_.count(clip->Id()) || decoding_.count(clip->Id())) return;
         decoding_.emplace(clip->Id(),
                           std::async(std::launch::async, [clip] { return clip->DecodeSamples(); }));
+#endif
     }
     void SetPaused(bool paused) override {
         if (paused && pause_) pause_(device_);
