@@ -14,6 +14,8 @@
 #include "engine/physics/PointerEventData.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/sdl/Application.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/UiRenderer.h"
 #include "game/level/DragAndDrop.h"
@@ -94,6 +96,28 @@ TEST(EffectsLook, Snap) {
             DragAndDrop* drag = generator->CurrentLevelJellies()[0]->DragAndDrop();
             const Vector3 place = generator->CurrentLevelJelliesPlaces()[0]->GetTransform().Position();
             drag->OnPointerDown(PointerEventData{});
+            drag->GetTransform().SetPosition({place.x, DragAndDrop::liftHeight, place.z});
+        };
+    });
+}
+
+// The jelly in colour: every piece painted its intended colour, the body in its place, at rest.
+TEST(EffectsLook, ColouredJelly) {
+    if (!KeepFolder()) GTEST_SKIP() << "set JM_KEEP_SCREENSHOTS to a folder to make the pictures";
+    Shoot("effects-jelly.png", 180, [](Script& script, GameAssets& assets) {
+        script.actions[100] = [&assets] {
+            LevelGenerator* generator = assets.dependencyContainer.levelGenerator.Get();
+            const Level* level = assets.levelStorage.FindLevel(LevelNameType::Pear);
+            auto& pieces = generator->CurrentLevelJellies();
+            for (std::size_t i = 0; i < pieces.size() && i < level->PiecesList().size(); ++i) {
+                const PieceColor* color = assets.colorsStorage.FindColor(level->PiecesList()[i].ColorType());
+                auto* renderer = pieces[i]->GetGameObject().GetComponent<MeshRenderer>();
+                renderer->GetMaterial(level_templates::PaintedMaterialIndex)
+                    ->SetMainTexture(level_templates::FlatTexture(4, color->color));
+            }
+            DragAndDrop* drag = pieces[0]->DragAndDrop();
+            drag->OnPointerDown(PointerEventData{});
+            const Vector3 place = generator->CurrentLevelJelliesPlaces()[0]->GetTransform().Position();
             drag->GetTransform().SetPosition({place.x, DragAndDrop::liftHeight, place.z});
         };
     });
