@@ -92,7 +92,7 @@ struct ParticleSettings {
     ParticleRange flipSpeed{0.0f};       // revolutions per second of a paper-like tumble (0: none)
     // One colour of the list for each particle (`pickColor`), else a random blend of the first two
     // (a single colour: that one).
-    std::vector<Color> startColors{Color::White()};
+    std::vector<Color> startColors = std::vector<Color>(1, Color::White());
     bool pickColor = false;
 
     // Forces.

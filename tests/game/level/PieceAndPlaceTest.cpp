@@ -270,7 +270,9 @@ TEST_F(PieceAndPlace, ASnapSquashesTheJellyAndTheWobbleSettlesWithinASecond) {
             RunFrames(scene, 1, dt);
             deepest = std::max(deepest, sag());
         }
-        if (dt < 0.1f) EXPECT_GT(deepest, 0.12f);
+        if (dt < 0.1f) {
+            EXPECT_GT(deepest, 0.12f);
+        }
         EXPECT_LT(deepest, 0.6f) << "dt " << dt;
         EXPECT_FALSE(haptics.pulses.empty());
         RunFor(scene, 0.9f, dt);
