@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean
+.PHONY: play test bench deps release debug asan format clean soak
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,12 @@ asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The long random-drag soak of the puzzle (thousands of drags over every level).
+soak: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS) --target test_game_level
+	JM_LONG_SOAK=1 ./build/debug/tests/test_game_level --gtest_filter='ReachablePieces.RandomDrags*'
 
 bench: deps
 	cmake --preset release -DJM_BUILD_TESTS=OFF -DJM_BUILD_BENCH=ON >/dev/null

@@ -12,6 +12,7 @@ constexpr int Places = 3; // the trigger volumes of the places in the mould
 constexpr int Syringe = 4;
 constexpr int UI = 5;
 constexpr int Capture = 6; // what the capture camera renders
+constexpr int Held = 7;    // a piece the pointer holds: it meets the places, not the loose pieces
 
 constexpr std::uint32_t Mask(int layer) {
     return 1u << layer;

@@ -5,8 +5,10 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "game/foundation/DependencyContainer.h"
+#include "game/foundation/Layers.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
+#include "game/level/PieceSpace.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/services/VibrationController.h"
 
@@ -37,6 +39,8 @@ void DragAndDrop::OnPointerDown(const PointerEventData& data) {
         Transform& t = GetTransform();
         const Vector3 p = t.Position();
         t.SetPosition({p.x, liftHeight, p.z});
+        if (restLayer_ < 0) restLayer_ = GetGameObject().Layer();
+        GetGameObject().SetLayer(Layers::Held);
     }
 }
 
@@ -51,11 +55,38 @@ void DragAndDrop::OnDrag(const PointerEventData& data) {
 void DragAndDrop::OnPointerUp(const PointerEventData&) {
     inDrag = false;
     if (!canDrag) return;
+    EndHold();
+    if (tableLayout && dependencyContainerSO && dependencyContainerSO->currentLevelJellies) {
+        PieceSpace::Around(*tableLayout, *dependencyContainerSO)
+            .Settle(*this, *dependencyContainerSO->currentLevelJellies, true, GetTransform().Position().y);
+    }
     if (jm::Rigidbody* body = rigidbody.Get()) {
         body->SetUseGravity(true);
         body->SetIsKinematic(false);
         body->SetConstraints(RigidbodyConstraints::FreezeRotation);
     }
+}
+
+const ShapePath& DragAndDrop::Footprint() const {
+    if (!footprintMade_) {
+        footprintMade_ = true;
+        const MeshCollider* loose = collider.Get();
+        const auto& mesh = loose ? loose->SharedMesh() : nullptr;
+        if (mesh && mesh->positions.size() >= 3) {
+            std::vector<Vector2> points;
+            points.reserve(mesh->positions.size());
+            for (const Vector3& p : mesh->positions)
+                points.emplace_back(p.x, p.z);
+            footprint_ = ShapePath(std::move(points)).ConvexHull().Simplified(0.01f);
+        }
+    }
+    return footprint_;
+}
+
+void DragAndDrop::EndHold() {
+    if (restLayer_ < 0) return;
+    GetGameObject().SetLayer(restLayer_);
+    restLayer_ = -1;
 }
 
 float DragAndDrop::ReferencePixelScale() {

@@ -6,21 +6,24 @@
 // x and z in proportion to the pointer's motion in reference pixels (the 1080 x 1920 portrait frame
 // fitted inside the screen, the frame the camera views are authored for), so the piece keeps up with
 // the finger on every screen, whatever the camera's view; the
-// release lets it fall back onto the table with its rotation frozen. Every physics step puts the
-// piece back inside the table's border rectangle, one axis per step. A placed piece (CanDrag false)
-// still becomes current when pressed, but never moves.
+// release lets it fall back onto the table with its rotation frozen, at the nearest spot where it may
+// rest (see PieceSpace). While held it passes through the loose pieces instead of shoving them. Every physics
+// step puts the piece back inside the table's border rectangle, one axis per step. A placed piece (CanDrag
+// false) still becomes current when pressed, but never moves.
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/level/ShapePath.h"
 
 namespace jm {
 
 class DependencyContainer;
 class JellyPieceController;
 class JellyPhysics;
+struct TableLayout;
 
 class DragAndDrop : public Component {
 public:
@@ -38,6 +41,9 @@ public:
     Ref<jm::Rigidbody> rigidbody;                         // the piece's body
     Ref<MeshCollider> collider;                           // the piece's collider while it is loose
     Ref<MeshCollider> buttonCollider;                     // its only collider once placed
+    // Where loose pieces may rest (null: wherever they fall). A piece released where it may not
+    // rest (on the rim, beside the box, over another piece) moves to the nearest spot where it may.
+    const TableLayout* tableLayout = nullptr;
 
     jm::Rigidbody* Rigidbody() const { return rigidbody.Get(); }
     MeshCollider* Collider() const { return collider.Get(); }
@@ -52,6 +58,12 @@ public:
     void SetCanDrag(bool value) { canDrag = value; }
     // Screen position (pixels) of the pointer at the last press or drag step.
     const Vector3& LastMousePosition() const { return lastMousePosition; }
+
+    // The piece's footprint on the table in its own frame (x, z): the convex outline of its loose
+    // collider, made on first use. Empty without a collider mesh.
+    const ShapePath& Footprint() const;
+    // Back on its resting layer after a hold (the release, or its place taking it).
+    void EndHold();
 
     // Screen pixels per reference pixel: the 1080 x 1920 frame scaled to fit inside the screen (1
     // before the screen has a size).
@@ -70,6 +82,9 @@ public:
 private:
     Ref<jm::JellyPhysics> jellyPhysics; // found when created
     Vector3 lastMousePosition{0.0f};
+    mutable ShapePath footprint_;
+    mutable bool footprintMade_ = false;
+    int restLayer_ = -1; // the layer to go back to after a hold; -1 when not held
     bool inDrag = false;
     bool canDrag = true;
 };

@@ -6,6 +6,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/DragAndDrop.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/PieceSpace.h"
 #include "game/level/SyringeController.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/services/ParticleController.h"
@@ -42,15 +44,33 @@ void JellyPlaceController::OnTriggerEnter(Collider& other) {
     if (MeshCollider* loose = piece->Collider()) loose->SetEnabled(false);
     if (MeshCollider* placed = piece->ButtonCollider()) placed->SetEnabled(true);
     piece->SetCanDrag(false);
+    piece->EndHold();
     if (JellyPhysics* body = piece->JellyPhysics()) {
         body->SetInPhysics(true);
         body->Squash(body->snapSquash); // the jelly lands in its place with a squash and a wobble
     }
     VibrationController::Vibrate(VibrationController::PulseMilliseconds);
+    PushOutLoosePieces(*piece);
 
     if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
         syringe->CheckFreePiecePlaces();
     GetGameObject().SetActive(false);
+}
+
+void JellyPlaceController::PushOutLoosePieces(const DragAndDrop& placed) {
+    const JellyPieceList* pieces = dependencyContainerSO->currentLevelJellies;
+    if (!placed.tableLayout || !pieces) return;
+    // A loose piece lying where the placed one now is would end up inside it, out of the pointer's
+    // reach: it goes out onto the table, to the nearest free spot.
+    const ShapePath taken = PieceSpace::Footprint(placed);
+    const PieceSpace space = PieceSpace::Around(*placed.tableLayout, *dependencyContainerSO);
+    for (const Ref<JellyPieceController>& other : *pieces) {
+        DragAndDrop* loose = other ? other->DragAndDrop() : nullptr;
+        if (!loose || loose == &placed || !loose->CanDrag() || loose->InDrag()) continue;
+        const ShapePath footprint = PieceSpace::Footprint(*loose);
+        if (footprint.Empty() || footprint.Distance(taken) >= placed.tableLayout->gap) continue;
+        space.Settle(*loose, *pieces, false, DragAndDrop::liftHeight);
+    }
 }
 
 } // namespace jm

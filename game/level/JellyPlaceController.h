@@ -1,8 +1,8 @@
 #pragma once
 // The place of a piece in the mould: a trigger volume with the piece's type. When a piece enters
 // while the current (last pressed) piece has the place's type, the place snaps that piece to its own
-// exact position and rotation, freezes it there with its placed collider and its wobble on, tells
-// the syringe, and switches itself off for good.
+// exact position and rotation, freezes it there with its placed collider and its wobble on, pushes
+// any loose piece lying there out onto the table, tells the syringe, and switches itself off for good.
 
 #include "engine/core/Component.h"
 #include "game/foundation/Enums.h"
@@ -10,6 +10,7 @@
 namespace jm {
 
 class DependencyContainer;
+class DragAndDrop;
 
 class JellyPlaceController : public Component {
 public:
@@ -25,6 +26,8 @@ public:
     void OnTriggerEnter(Collider& other) override;
 
 private:
+    void PushOutLoosePieces(const DragAndDrop& placed);
+
     bool isFree = true;
     jm::PieceType pieceType = jm::PieceType::Alpha;
 };

@@ -5,8 +5,10 @@
 #include "engine/core/Scene.h"
 #include "game/foundation/GameManager.h"
 #include "game/foundation/LevelStorage.h"
+#include "game/level/DragAndDrop.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
+#include "game/level/PieceSpace.h"
 
 namespace jm {
 
@@ -84,6 +86,20 @@ void LevelGenerator::CreateLevel() {
         piece->SetPieceType(record.PieceType());
         levelJelliesPlaces.emplace_back(place);
         place->SetPieceType(record.PieceType());
+    }
+    KeepPiecesApart(container);
+}
+
+void LevelGenerator::KeepPiecesApart(const Transform* container) {
+    if (!tableLayout) return;
+    const Vector3 c = container ? container->Position() : Vector3(0.0f);
+    const PieceSpace space(*tableLayout, {c.x, c.z});
+    // Each piece keeps clear of the box and of the pieces before it; most stay at their spawn point.
+    JellyPieceList placedSoFar;
+    for (const Ref<JellyPieceController>& piece : levelJellies) {
+        if (DragAndDrop* drag = piece ? piece->DragAndDrop() : nullptr)
+            space.Settle(*drag, placedSoFar, false, drag->GetTransform().Position().y);
+        placedSoFar.push_back(piece);
     }
 }
 

@@ -16,7 +16,9 @@
 namespace jm {
 
 class GameObject;
+class Transform;
 class LevelStorage;
+struct TableLayout;
 
 class LevelGenerator : public Component {
 public:
@@ -25,6 +27,9 @@ public:
         nullptr;                                   // current level, jelly container; receives the lists
     LevelStorage* levelStorageSO = nullptr;        // the levels
     std::vector<Ref<GameObject>> jellySpawnPoints; // piece i appears at entry i
+    // Where loose pieces may rest (null: exactly at the spawn points). A piece that would touch an
+    // earlier one, or lie on the box, starts at the nearest free spot to its spawn point instead.
+    const TableLayout* tableLayout = nullptr;
 
     JellyPieceList& CurrentLevelJellies() { return levelJellies; }
     JellyPlaceList& CurrentLevelJelliesPlaces() { return levelJelliesPlaces; }
@@ -39,6 +44,8 @@ public:
     void OnDisable() override;
 
 private:
+    void KeepPiecesApart(const Transform* container);
+
     JellyPieceList levelJellies;       // in the level's piece order
     JellyPlaceList levelJelliesPlaces; // place i belongs to piece i
 };

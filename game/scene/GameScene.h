@@ -11,6 +11,7 @@
 #include "game/foundation/FluidSettings.h"
 #include "game/foundation/GameStorage.h"
 #include "game/foundation/LevelStorage.h"
+#include "game/level/PieceSpace.h"
 #include "game/profile/PlayerStorage.h"
 #include "game/services/ParticleEffects.h"
 #include "game/services/SoundsStorage.h"
@@ -45,6 +46,7 @@ struct GameAssets {
     SoundsStorage soundsStorage;              // the sounds and their decoded clips
     std::vector<FluidSettings> fluidSettings; // the painter's quality levels
     std::vector<SpawnPoint> spawnPoints;      // where the level generator puts loose pieces
+    TableLayout tableLayout;                  // where loose pieces may rest (set by BuildLevelPlay)
     ParticleEffects particleEffects;          // the authored particle effects
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/ColliderMesh.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
@@ -25,6 +26,7 @@
 #include "game/result/ScreenshotController.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/ParticlesBuilder.h"
+#include "game/scene/WorldBuilder.h"
 #include "game/services/VibrationController.h"
 
 // Index:
@@ -213,6 +215,7 @@ Prefab<JellyPieceController> PieceTemplate(std::shared_ptr<const PieceResources>
         drag->rigidbody = body;
         drag->collider = loose;
         drag->buttonCollider = placed;
+        drag->tableLayout = &assets->tableLayout;
         piece->dependencyContainerSO = &assets->dependencyContainer;
         piece->colorsStorageSO = &assets->colorsStorage;
         piece->dragAndDrop = drag;
@@ -352,9 +355,18 @@ LevelPlayObjects BuildLevelPlay(Scene& scene, GameAssets& assets, Transform* mou
         out.spawnPoints.push_back(point);
     }
 
+    // Loose pieces rest in front of and behind the box, or on the mould's floor, inside the puzzle
+    // view; a held piece passes over the loose ones instead of shoving them.
+    TableLayout& layout = assets.tableLayout;
+    layout.viewHalf = Vector2(world::ViewHalfWidth, world::ViewHalfDepth);
+    layout.boxBandHalf = world::BoxHalfSize + 0.06f;
+    layout.mouldFloorHalf = world::MouldInnerHalf - 0.07f;
+    Physics::IgnoreLayerCollision(Layers::Held, Layers::Pieces);
+
     auto* generator = scene.CreateGameObject("LevelGenerator")->AddComponent<LevelGenerator>();
     generator->dependencyContainerSO = &assets.dependencyContainer;
     generator->levelStorageSO = &assets.levelStorage;
+    generator->tableLayout = &assets.tableLayout;
     for (GameObject* point : out.spawnPoints)
         generator->jellySpawnPoints.emplace_back(point);
     out.levelGenerator = generator;

@@ -451,6 +451,35 @@ void BuildTable(Scene& scene, WorldObjects& out) {
     out.table = table;
 }
 
+// Four box colliders round a square ring from `inner` to `outer` half width, `height` tall, standing
+// on `floorY`, and (when `withFloor`) one slab under the inside whose top is floorY: what a falling
+// piece lands on.
+void AddRingColliders(Scene& scene, GameObject* parent, const char* name, float inner, float outer,
+                      float floorY, float height, bool withFloor) {
+    GameObject* go = scene.CreateGameObject(name, &parent->GetTransform());
+    // A piece landing in the tray gets the same splash and sound as on the table.
+    if (withFloor) {
+        go->SetTag("Table");
+        go->SetLayer(Layers::Table);
+    }
+    const float thick = outer - inner, middle = (outer + inner) * 0.5f, y = floorY + height * 0.5f;
+    const Vector3 centres[4] = {{0, y, middle}, {0, y, -middle}, {middle, y, 0}, {-middle, y, 0}};
+    const Vector3 sizes[4] = {{2 * outer, height, thick},
+                              {2 * outer, height, thick},
+                              {thick, height, 2 * inner},
+                              {thick, height, 2 * inner}};
+    for (int i = 0; i < 4; ++i) {
+        auto* c = go->AddComponent<BoxCollider>();
+        c->SetCenter(centres[i]);
+        c->SetSize(sizes[i]);
+    }
+    if (withFloor) {
+        auto* floor = go->AddComponent<BoxCollider>();
+        floor->SetCenter(Vector3(0.0f, floorY - 0.05f, 0.0f));
+        floor->SetSize(Vector3(2 * inner, 0.1f, 2 * inner));
+    }
+}
+
 // The mould: a cream tray with a soft rounded rim whose floor is the picture's background.
 GameObject* BuildMould(Scene& scene, GameObject* box) {
     const auto path = RoundedRect(Vector2(MouldHalfSize), 0.24f, 8);
@@ -476,6 +505,9 @@ GameObject* BuildMould(Scene& scene, GameObject* box) {
     auto rim = LitMaterial("MouldRim", Color(0.97f, 0.94f, 0.9f, 1.0f), 0.72f, 0.35f, 0.3f);
     auto floor = LitMaterial("MouldFloor", Color(0.9f, 0.87f, 0.82f, 1.0f), 0.3f, 0.06f, 0.35f);
     GameObject* mould = AddPart(scene, "Mould", box, m, {rim, floor});
+    // The rim (its rounded top taken as flat) and the floor, so a piece lands in the tray or beside it.
+    AddRingColliders(scene, mould, "MouldColliders", MouldHalfSize - 0.15f, MouldHalfSize, 0.0f,
+                     MouldRimHeight, true);
     return mould;
 }
 
@@ -497,6 +529,7 @@ void BuildBoxWalls(Scene& scene, GameObject* box, const Color& color) {
     Sweep(m, path, profile, shade);
     auto paper = LitMaterial("Box", color, 0.35f, 0.12f, 0.25f);
     AddPart(scene, "BoxWalls", box, m, {paper});
+    AddRingColliders(scene, box, "BoxColliders", BoxHalfSize - wall, BoxHalfSize, 0.0f, BoxHeight, false);
 
     MeshData floor;
     const Color boxFloor(0.78f, 0.78f, 0.78f, 1.0f);

@@ -16,7 +16,8 @@
 //   "Key Light"      warm, soft shadows over the table's play area; "Fill Light": cool, no shadow
 //   "Table"          tagged "Table", layer Table: the planks and a box collider whose top is y = 0
 //   "Box"            the jelly container (DependencyContainer::jellyesContainer)
-//     "BoxShadow", "BoxWalls", "BoxFloor", "Mould" (rim and floor)
+//     "BoxShadow", "BoxWalls", "BoxColliders" (the four walls), "BoxFloor",
+//     "Mould" (rim and floor) with "MouldColliders" (the rim's four sides and the floor)
 //   "Lid"            the box's lid with its ribbon, and its contact shadow
 
 #include "engine/math/Math.h"

@@ -120,7 +120,7 @@ TEST_F(PieceAndPlace, BeforeAnyPressNothingIsAccepted) {
 
 TEST_F(PieceAndPlace, LandingOnTheTableAndBumpingAnotherPieceGiveFeedback) {
     // Dropped onto the table: its splash, JellyDown, a pulse (after the press's own).
-    Hold(0, {-1.4f, 0.0f, -0.2f});
+    Hold(0, {-1.0f, 0.0f, -3.0f});
     Frames(2);
     Release(0);
     int frames = 0;
@@ -131,15 +131,18 @@ TEST_F(PieceAndPlace, LandingOnTheTableAndBumpingAnotherPieceGiveFeedback) {
     EXPECT_TRUE(splash->IsPlaying());
     Frames(1);
     ASSERT_GT(splash->ParticleCount(), 0);
-    EXPECT_NEAR(splash->ParticleAt(0).position.x, -1.4f, 0.5f);
+    EXPECT_NEAR(splash->ParticleAt(0).position.x, -1.0f, 0.5f);
     Frames(40 - frames);
     EXPECT_EQ(Count(SoundType::JellyDown), 1);
     EXPECT_EQ(Count(ParticleType::JellyDrop), 0); // the piece plays its own splash, not the pool's
     EXPECT_EQ(haptics.pulses, (std::vector<std::int64_t>{30, 30}));
     EXPECT_EQ(Count(SoundType::JellyCollision), 0);
 
-    // Dropped onto another loose piece: both pieces report the bump, each with a pulse.
+    // Dropped onto another loose piece: both pieces report the bump, each with a pulse. (The
+    // table's layout would move a piece released over another to a free spot; without one it
+    // falls where it is released.)
     ClearRecords();
+    Pieces()[2]->DragAndDrop()->tableLayout = nullptr;
     Hold(2, Pieces()[1]->GetTransform().Position());
     Frames(2);
     Release(2);
