@@ -51,6 +51,10 @@ public:
     }
     bool Headless() const override { return config_.headless; }
     void RequestQuit() override { quit_ = true; }
+    void SetExitCode(int code) override { exitCode_ = code; }
+    void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) override {
+        queued_.push_back({pointerId, phase, position});
+    }
     void SetWindowTitle(const std::string& title) override {
         SDL_SetWindowTitle(window_.window, title.c_str());
     }
@@ -101,6 +105,13 @@ private:
     std::vector<std::pair<SDL_FingerID, int>> touches_; // finger -> pointer id
     std::vector<std::shared_ptr<void>> kept_;
     std::unique_ptr<SdlHaptics> haptics_;
+    struct QueuedPointer {
+        int id;
+        PointerPhase phase;
+        Vector2 position;
+    };
+    std::vector<QueuedPointer> queued_; // scripted pointer events for the next PumpEvents
+    int exitCode_ = 0;
     bool quit_ = false;
     bool focusLost_ = false;
     bool minimised_ = false;
@@ -294,6 +305,16 @@ void SdlPlatform::PumpEvents() {
             break;
         }
     }
+    std::vector<QueuedPointer> queued;
+    queued.swap(queued_);
+    for (const QueuedPointer& q : queued) {
+        if (q.phase == PointerPhase::Down)
+            PointerDown(q.id, q.position);
+        else if (q.phase == PointerPhase::Move)
+            PointerMove(q.id, q.position);
+        else
+            PointerUp(q.id, q.position);
+    }
     SetPaused(focusLost_ || minimised_ || background_);
 }
 
@@ -373,7 +394,7 @@ int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
         LimitFrame(now);
     }
 
-    int code = 0;
+    int code = exitCode_;
     if (wantShot) {
         if (!shot.IsValid()) {
             // The last frame was not captured (no frame limit, or none ran): draw it again.
