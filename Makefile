@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean soak
+.PHONY: play test bench deps release debug asan format clean soak web web-deps web-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,6 +34,25 @@ bench: deps
 	cmake --preset release -DJM_BUILD_TESTS=OFF -DJM_BUILD_BENCH=ON >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bash bench/run.sh build/release/bench
+
+# The browser build: build/web/site holds the page (index.html, .js, .wasm, .data) for any static
+# file server. Its libraries are built once from Debian's source packages (scripts/web-deps.sh).
+web-deps:
+	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh apt-packages-web.txt
+	@bash scripts/web-deps.sh
+
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DJM_BUILD_TESTS=OFF -DJM_BUILD_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS= >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build/web -j $(JOBS) --target jellymould
+	@du -ch build/web/site/jellymould.* | tail -n 1 | sed 's/total/web: download size/'
+
+# Serves the page on 127.0.0.1 and plays it in Debian's headless Chromium.
+web-test: web
+	cd tests/web && npm install --silent --no-audit --no-fund
+	mkdir -p build/web/test-out
+	node tests/web/run.mjs build/web/site build/web/test-out
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs whatever of scripts/apt-packages.txt is missing. Works as root or through sudo.
+# Installs whatever of scripts/apt-packages.txt (or of the list named as the first argument, e.g.
+# apt-packages-web.txt) is missing. Works as root or through sudo.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/apt-packages.txt")
+list="$here/${1:-apt-packages.txt}"
+mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$list")
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -56,12 +56,15 @@ done_stamp() { touch "$prefix/.built-$1"; }
 
 build_zlib() {
   local dir="$1"
-  cp "$dir/zconf.h.in" "$dir/zconf.h" 2>/dev/null || true
+  # What zlib's ./configure does for a POSIX target: unistd.h and stdarg.h are there (so z_off_t is
+  # 64-bit off_t for the library and its users alike).
+  sed -e 's|^#ifdef HAVE_UNISTD_H .*|#if 1|' -e 's|^#ifdef HAVE_STDARG_H .*|#if 1|' \
+    "$dir/zconf.h.in" >"$dir/zconf.h"
   mkdir -p "$dir/o"
   local f
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
            inftrees trees uncompr zutil; do
-    emcc -O2 -DZ_HAVE_UNISTD_H -DHAVE_UNISTD_H -I"$dir" -c "$dir/$f.c" -o "$dir/o/$f.o"
+    emcc -O2 -I"$dir" -c "$dir/$f.c" -o "$dir/o/$f.o"
   done
   emar rcs "$prefix/lib/libz.a" "$dir"/o/*.o
   cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"

@@ -14,6 +14,10 @@
 namespace jm {
 namespace {
 
+#ifndef ALC_APIENTRY
+#define ALC_APIENTRY // the browser's OpenAL headers have no calling-convention macro
+#endif
+
 // ALC_SOFT_pause_device, looked up at run time (absent on other OpenAL implementations).
 using PauseDeviceFn = void (*)(ALCdevice*);
 

@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::atomic<unsigned long> fileChanges{0};
+
 std::atomic<unsigned> temporaryCounter{0};
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
@@ -172,7 +174,12 @@ bool AtomicWriteFile(const fs::path& path, std::string_view bytes) {
         return false;
     }
     SyncFolder(folder);
+    fileChanges.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+unsigned long FileChanges() {
+    return fileChanges.load(std::memory_order_relaxed);
 }
 
 bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
@@ -184,6 +191,7 @@ bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
             return false;
         }
         SyncFolder(FolderOf(to));
+        fileChanges.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
     if (errno == EEXIST) {
@@ -199,6 +207,7 @@ bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
         }
         if (::rename(from.c_str(), to.c_str()) == 0) {
             SyncFolder(FolderOf(to));
+            fileChanges.fetch_add(1, std::memory_order_relaxed);
             return true;
         }
     }

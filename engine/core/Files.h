@@ -30,6 +30,10 @@ bool MakeDirectories(const std::filesystem::path& path);
 // flushes the folder. On failure the old file is untouched and the temporary file is removed.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// How many files have changed on disk through AtomicWriteFile and MoveFileNoReplace since start.
+// A platform whose disk is a copy (the browser's, kept in IndexedDB) copies it out when this grows.
+unsigned long FileChanges();
+
 // Moves a file to a name that must not exist yet; never replaces an existing file. False (logged)
 // if `to` exists or the move fails.
 bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -150,11 +150,13 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
         CompressStrip(image, begin, end, i + 1 == strips, parts[static_cast<std::size_t>(i)]);
     };
     {
-        std::vector<std::jthread> helpers;
+        std::vector<std::thread> helpers;
         helpers.reserve(static_cast<std::size_t>(strips - 1));
         for (int i = 1; i < strips; ++i)
             helpers.emplace_back(run, i);
         run(0);
+        for (std::thread& helper : helpers)
+            helper.join();
     }
     std::size_t compressed = 0;
     uLong adler = adler32(0L, Z_NULL, 0);

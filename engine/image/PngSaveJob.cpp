@@ -1,12 +1,17 @@
 #include "engine/image/PngSaveJob.h"
 
+#include "engine/core/Threads.h"
 #include "engine/image/Png.h"
 
 namespace jm {
 
 std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, Image image, bool readBack) {
     std::unique_ptr<PngSaveJob> job(new PngSaveJob(std::move(path), std::move(image), readBack));
+#if JM_HAS_THREADS
     job->worker_ = std::thread(&PngSaveJob::Run, job.get());
+#else
+    job->Run(); // no worker threads in this build: the save finishes before Start returns
+#endif
     return job;
 }
 

@@ -12,8 +12,6 @@ class Sprite;
 
 class Screenshot {
 public:
-    static constexpr int MaxStarCount = 3;
-
     Screenshot(jm::LevelNameType levelName, std::shared_ptr<jm::Sprite> sprite)
         : levelName(levelName), sprite(std::move(sprite)) {}
 

@@ -14,6 +14,11 @@
 #include "engine/render/Shader.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include "engine/platform/sdl/WebPage.h"
+
+#include <emscripten.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -51,15 +56,18 @@ public:
     }
     bool Headless() const override { return config_.headless; }
     void RequestQuit() override { quit_ = true; }
-    void SetExitCode(int code) override { exitCode_ = code; }
-    void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) override {
-        queued_.push_back({pointerId, phase, position});
-    }
     void SetWindowTitle(const std::string& title) override {
         SDL_SetWindowTitle(window_.window, title.c_str());
     }
 
+    // The loop in three steps, so that a browser can run one frame per callback:
+    // Begin builds the scene, Frame runs one frame (false once the loop is over), Finish writes
+    // the screenshot and returns the exit code. Run does all three.
+    void Begin(std::function<void(Scene&, Platform&)>& build);
+    bool Frame();
+    int Finish();
     int Run(std::function<void(Scene&, Platform&)>& build);
+    long FramesRun() const { return frame_; }
     void ReleaseKept() {
         while (!kept_.empty())
             kept_.pop_back();
@@ -96,6 +104,12 @@ private:
     void SetUpVsync();
     void LimitFrame(std::uint64_t frameStart);
 
+    Image shot_;               // the last frame, when a screenshot is wanted
+    bool captureNext_ = false; // read the next presented frame into shot_
+    double frequency_ = 1.0;   // performance counter ticks per second
+    std::uint64_t last_ = 0;   // the counter at the start of the previous frame
+    long frame_ = 0;           // frames run so far
+
     const AppConfig& config_;
     Scene& scene_;
     RenderSystem& renderer_;
@@ -105,13 +119,6 @@ private:
     std::vector<std::pair<SDL_FingerID, int>> touches_; // finger -> pointer id
     std::vector<std::shared_ptr<void>> kept_;
     std::unique_ptr<SdlHaptics> haptics_;
-    struct QueuedPointer {
-        int id;
-        PointerPhase phase;
-        Vector2 position;
-    };
-    std::vector<QueuedPointer> queued_; // scripted pointer events for the next PumpEvents
-    int exitCode_ = 0;
     bool quit_ = false;
     bool focusLost_ = false;
     bool minimised_ = false;
@@ -305,16 +312,6 @@ void SdlPlatform::PumpEvents() {
             break;
         }
     }
-    std::vector<QueuedPointer> queued;
-    queued.swap(queued_);
-    for (const QueuedPointer& q : queued) {
-        if (q.phase == PointerPhase::Down)
-            PointerDown(q.id, q.position);
-        else if (q.phase == PointerPhase::Move)
-            PointerMove(q.id, q.position);
-        else
-            PointerUp(q.id, q.position);
-    }
     SetPaused(focusLost_ || minimised_ || background_);
 }
 
@@ -358,50 +355,53 @@ void SdlPlatform::LimitFrame(std::uint64_t frameStart) {
     }
 }
 
-int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
+void SdlPlatform::Begin(std::function<void(Scene&, Platform&)>& build) {
     UpdateScreenSize();
     SetUpVsync();
     build(scene_, *this);
-
-    Image shot;
-    bool captureNext = false;
-    renderer_.SetPresent([&] {
-        if (captureNext) shot = Graphics::ReadScreenPixels();
+    renderer_.SetPresent([this] {
+        if (captureNext_) shot_ = Graphics::ReadScreenPixels();
         SDL_GL_SwapWindow(window_.window);
     });
+    frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    last_ = SDL_GetPerformanceCounter();
+}
 
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    std::uint64_t last = SDL_GetPerformanceCounter();
-    long frame = 0;
-    const bool wantShot = !config_.screenshot.empty();
-    while (!quit_ && !scene_.QuitRequested() && !(config_.frames && frame >= *config_.frames)) {
-        PumpEvents();
-        if (quit_) break;
-        if (minimised_ && !config_.headless) {
-            SDL_WaitEventTimeout(nullptr, 100);
-            last = SDL_GetPerformanceCounter();
-            continue;
-        }
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const float dt = config_.fixedDt ? *config_.fixedDt
-                                         : static_cast<float>(static_cast<double>(now - last) / frequency);
-        last = now;
-        captureNext = wantShot && config_.frames && frame + 1 == *config_.frames;
-        scene_.RunFrame(dt);
-        RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency);
-        ++frame;
-        if (haptics_) haptics_->Update(SDL_GetTicks64());
-        LimitFrame(now);
+bool SdlPlatform::Frame() {
+    if (quit_ || scene_.QuitRequested() || (config_.frames && frame_ >= *config_.frames)) return false;
+    PumpEvents();
+    if (quit_) return false;
+    if (minimised_ && !config_.headless) {
+#if !defined(__EMSCRIPTEN__)
+        SDL_WaitEventTimeout(nullptr, 100);
+#endif
+        last_ = SDL_GetPerformanceCounter();
+        return true;
     }
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const float dt = config_.fixedDt ? *config_.fixedDt
+                                     : static_cast<float>(static_cast<double>(now - last_) / frequency_);
+    last_ = now;
+    captureNext_ = !config_.screenshot.empty() && config_.frames && frame_ + 1 == *config_.frames;
+    scene_.RunFrame(dt);
+    RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_);
+    ++frame_;
+    if (haptics_) haptics_->Update(SDL_GetTicks64());
+#if !defined(__EMSCRIPTEN__)
+    LimitFrame(now); // the browser paces frames itself
+#endif
+    return true;
+}
 
-    int code = exitCode_;
-    if (wantShot) {
-        if (!shot.IsValid()) {
+int SdlPlatform::Finish() {
+    int code = 0;
+    if (!config_.screenshot.empty()) {
+        if (!shot_.IsValid()) {
             // The last frame was not captured (no frame limit, or none ran): draw it again.
             renderer_.RenderFrame(false);
-            shot = Graphics::ReadScreenPixels();
+            shot_ = Graphics::ReadScreenPixels();
         }
-        if (shot.IsValid() && SavePng(config_.screenshot, shot)) {
+        if (shot_.IsValid() && SavePng(config_.screenshot, shot_)) {
             Log::Info("platform: wrote the last frame to %s", config_.screenshot.string().c_str());
         } else {
             Log::Error("platform: cannot write the screenshot %s", config_.screenshot.string().c_str());
@@ -410,6 +410,13 @@ int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
     }
     renderer_.SetPresent(nullptr);
     return code;
+}
+
+int SdlPlatform::Run(std::function<void(Scene&, Platform&)>& build) {
+    Begin(build);
+    while (Frame()) {
+    }
+    return Finish();
 }
 
 // The quality mode: the command line's, else the saved setting's, else auto.
@@ -436,6 +443,33 @@ void FitToDisplay(int& width, int& height) {
         width = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
         height = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
     }
+}
+
+} // namespace
+
+namespace {
+
+// What one run of the game owns, from the first frame to teardown.
+struct AppSession {
+    AppSession(const AppConfig& config, const sdl::GLWindow& glWindow)
+        : window(glWindow), renderer(scene), platform(config, scene, renderer, window) {}
+    sdl::GLWindow window;
+    Scene scene;
+    RenderSystem renderer;
+    SdlPlatform platform;
+};
+
+// Quits the scene (its components save), tears everything down and passes the exit code on.
+int EndSession(std::unique_ptr<AppSession> session, int code) {
+    sdl::GLWindow window = session->window;
+    session->scene.ApplicationQuit();
+    session->platform.ReleaseKept();
+    session->platform.StopHaptics();
+    session.reset();
+    sdl::DestroyGLWindow(window);
+    sdl::QuitVideo();
+    Screen::SetSize(0, 0);
+    return code;
 }
 
 } // namespace
@@ -510,21 +544,31 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
         return 2;
     }
 
-    int code = 0;
-    {
-        Scene scene;
-        RenderSystem renderer(scene);
-        SdlPlatform platform(config, scene, renderer, window);
-        platform.StartHaptics();
-        code = platform.Run(build);
-        scene.ApplicationQuit();
-        platform.ReleaseKept();
-        platform.StopHaptics();
-    }
-    sdl::DestroyGLWindow(window);
-    sdl::QuitVideo();
-    Screen::SetSize(0, 0);
-    return code;
+    auto session = std::make_unique<AppSession>(config, window);
+    session->platform.StartHaptics();
+#if defined(__EMSCRIPTEN__)
+    // The browser owns the loop: one frame per animation-frame callback. Setting it up never
+    // returns (the stack is left as it is, so whatever main() holds stays alive); the session lives
+    // on the heap until the loop ends.
+    static std::function<void(Scene&, Platform&)> keptBuild;
+    keptBuild = std::move(build);
+    session->platform.Begin(keptBuild);
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* s = static_cast<AppSession*>(arg);
+            const bool more = s->platform.Frame();
+            web::AfterFrame(s->platform.FramesRun());
+            if (more) return;
+            emscripten_cancel_main_loop();
+            const int code = s->platform.Finish();
+            web::GameOver(EndSession(std::unique_ptr<AppSession>(s), code));
+        },
+        session.release(), 0, true);
+    return 0; // not reached
+#else
+    const int code = session->platform.Run(build);
+    return EndSession(std::move(session), code);
+#endif
 }
 
 } // namespace jm
