@@ -281,6 +281,7 @@ bool ParseLevels(std::string_view text, const std::string& fileName, GameContent
             piece.pieceType = ReadEnum<PieceType>(p, "pieceType", "a piece type");
             piece.colorType = ReadEnum<ColorType>(p, "colorType", "a colour type");
             piece.outline = p.String("outline");
+            piece.outlineSource = fileName + ":" + std::to_string(p.Member("outline").Line());
             if (!reader.Ok()) break;
             if (std::any_of(level.piecesList.begin(), level.piecesList.end(),
                             [&](const Piece& o) { return o.pieceType == piece.pieceType; }))

@@ -21,7 +21,8 @@ struct Piece {
     Prefab<JellyPlaceController> piecePlace;        // template of its place in the mould
     jm::PieceType pieceType = jm::PieceType::Alpha; // a place accepts only a piece of its own type
     jm::ColorType colorType = jm::ColorType::Alpha; // the colour the piece is meant to get
-    std::string outline; // the shape: an SVG path in mould coordinates ("M 0 0 C ... Z")
+    std::string outline;       // the shape: an SVG path in mould coordinates ("M 0 0 C ... Z")
+    std::string outlineSource; // where the outline was read ("levels.json:12"), for messages; may be empty
 
     const Prefab<JellyPieceController>& PieceObject() const { return pieceObject; }
     const Prefab<JellyPlaceController>& PiecePlace() const { return piecePlace; }

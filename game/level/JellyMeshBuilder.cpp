@@ -423,8 +423,28 @@ void JellyMeshBuilder::ComputeNormals(JellyMeshData& mesh) {
     }
 }
 
+// The cost of the mesh grows with the outline's area and point count; outlines beyond what a parsed
+// path may hold are refused before any work.
+static bool WithinLimits(const ShapePath& outline, std::string& error) {
+    const Bounds2 b = outline.Bounds();
+    const float limit = ShapePath::kMaxCoordinate;
+    const bool finite =
+        std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+    if (outline.Size() > ShapePath::kMaxPoints || !finite || std::fabs(b.min.x) > limit ||
+        std::fabs(b.min.y) > limit || std::fabs(b.max.x) > limit || std::fabs(b.max.y) > limit) {
+        error = "the outline has " + std::to_string(outline.Size()) + " points within (" +
+                std::to_string(b.min.x) + ", " + std::to_string(b.min.y) + ") to (" +
+                std::to_string(b.max.x) + ", " + std::to_string(b.max.y) + "); a piece may have at most " +
+                std::to_string(ShapePath::kMaxPoints) + " points within " +
+                std::to_string(static_cast<int>(limit)) + " units of the centre";
+        return false;
+    }
+    return true;
+}
+
 bool JellyMeshBuilder::BuildJellyMesh(const ShapePath& source, Vector2 center, const Bounds2& uvFrame,
                                       JellyMeshData& out, std::string& error) const {
+    if (!WithinLimits(source, error)) return false;
     out = JellyMeshData();
     const JellyMeshSettings& s = settings;
     if (source.Size() < 3 || !source.IsSimple()) {
@@ -601,6 +621,7 @@ void JellyMeshBuilder::BuildOutlineStrip(const ShapePath& outline, float width, 
 
 bool JellyMeshBuilder::Build(const ShapePath& outline, JellyPieceGeometry& out, std::string& error) const {
     out = JellyPieceGeometry();
+    if (!WithinLimits(outline, error)) return false;
     if (outline.Size() < 3 || !outline.IsSimple() || outline.Area() <= 0.0f) {
         error = "the outline is not a simple polygon with an area";
         return false;

@@ -1,6 +1,7 @@
 #include "game/level/ShapePath.h"
 
 #include "engine/core/FloatChars.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -16,7 +17,8 @@ using Vec2d = glm::dvec2;
 
 constexpr double kGeomEpsilon = 1e-9;  // lengths, mould units
 constexpr double kAreaEpsilon = 1e-12; // doubled triangle areas
-constexpr int kMaxCurveDepth = 16;
+constexpr int kMaxCurveDepth = 10;     // at most 1024 chords per curve
+constexpr double kMaxNumber = 1e6;     // larger numbers in a path are mistakes, not shapes
 
 Vec2d ToD(Vector2 v) {
     return Vec2d(v.x, v.y);
@@ -113,6 +115,10 @@ public:
             pos = begin;
             return Fail(error, "expected a number");
         }
+        if (std::fabs(value) > kMaxNumber) {
+            pos = begin;
+            return Fail(error, "the number is far too large for an outline");
+        }
         pos = static_cast<size_t>(end - text.data());
         return true;
     }
@@ -163,6 +169,7 @@ std::vector<Vector2> Deduplicated(const std::vector<Vector2>& in) {
 }
 
 // First pair of edges that meet although they are not neighbours (or neighbours that fold back).
+// Edges are swept in order of their left end, so only edges whose x ranges overlap are compared.
 bool FindSelfIntersection(const std::vector<Vector2>& pts, Vec2d& where) {
     const size_t n = pts.size();
     if (n < 3) return false;
@@ -174,18 +181,27 @@ bool FindSelfIntersection(const std::vector<Vector2>& pts, Vec2d& where) {
             return true;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    const auto minX = [&](size_t e) { return std::min(ToD(pts[e]).x, ToD(pts[(e + 1) % n]).x); };
+    const auto maxX = [&](size_t e) { return std::max(ToD(pts[e]).x, ToD(pts[(e + 1) % n]).x); };
+    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return minX(l) < minX(r); });
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
         const Vec2d a = ToD(pts[i]), b = ToD(pts[(i + 1) % n]);
-        const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+        const double right = maxX(i) + kGeomEpsilon;
         const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue; // neighbours across the closing point
+        for (size_t m = k + 1; m < n && minX(order[m]) <= right; ++m) {
+            const size_t j = order[m];
+            const size_t gap = i > j ? i - j : j - i;
+            if (gap == 1 || gap == n - 1) continue; // neighbours share a point
             const Vec2d c = ToD(pts[j]), d = ToD(pts[(j + 1) % n]);
-            if (std::max(c.x, d.x) < minX - kGeomEpsilon || std::min(c.x, d.x) > maxX + kGeomEpsilon ||
-                std::max(c.y, d.y) < minY - kGeomEpsilon || std::min(c.y, d.y) > maxY + kGeomEpsilon)
+            if (std::max(c.y, d.y) < minY - kGeomEpsilon || std::min(c.y, d.y) > maxY + kGeomEpsilon)
                 continue;
             if (SegmentsTouch(a, b, c, d)) {
-                where = (a + b) * 0.5;
+                const size_t first = std::min(i, j);
+                where = (ToD(pts[first]) + ToD(pts[(first + 1) % n])) * 0.5;
                 return true;
             }
         }
@@ -227,6 +243,11 @@ ShapePath::ShapePath(std::vector<Vector2> pts) : points(Deduplicated(pts)) {
 bool ShapePath::Parse(std::string_view text, ShapePath& out, std::string& error, float tolerance) {
     out = ShapePath();
     error.clear();
+    if (text.size() > kMaxTextLength) {
+        error = "the path is " + std::to_string(text.size()) + " characters long; at most " +
+                std::to_string(kMaxTextLength) + " are allowed";
+        return false;
+    }
     PathReader reader(text);
     std::vector<Vec2d> pts;
     Vec2d current(0.0), start(0.0), lastControl(0.0);
@@ -328,6 +349,16 @@ bool ShapePath::Parse(std::string_view text, ShapePath& out, std::string& error,
             closed = true;
             break;
         }
+        if (pts.size() > kMaxPoints)
+            return reader.Fail(error, "the outline flattens into more than " + std::to_string(kMaxPoints) +
+                                          " points; use fewer or flatter curves");
+        if (std::fabs(current.x) > kMaxCoordinate || std::fabs(current.y) > kMaxCoordinate) {
+            char buffer[128];
+            std::snprintf(buffer, sizeof buffer,
+                          "the point (%g, %g) lies outside the mould's %g units from the centre", current.x,
+                          current.y, static_cast<double>(kMaxCoordinate));
+            return reader.Fail(error, buffer);
+        }
         lastCommand = command;
     }
 
@@ -347,6 +378,12 @@ bool ShapePath::Parse(std::string_view text, ShapePath& out, std::string& error,
         error = "the outline encloses no area";
         return false;
     }
+    for (const Vector2& p : ring) // a curve can bulge beyond its end points
+        if (std::fabs(p.x) > kMaxCoordinate || std::fabs(p.y) > kMaxCoordinate) {
+            error = "a curve of the outline reaches outside the mould's " +
+                    std::to_string(static_cast<int>(kMaxCoordinate)) + " units from the centre";
+            return false;
+        }
     Vec2d where;
     if (FindSelfIntersection(ring, where)) {
         char buffer[96];

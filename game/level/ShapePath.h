@@ -32,6 +32,12 @@ class ShapePath {
 public:
     // Largest distance allowed between a curve and the chords that replace it (mould units).
     static constexpr float kDefaultTolerance = 0.002f;
+    // Limits of a parsed outline, which bound what every later step (meshing, checks) costs: the
+    // path's length in characters, its flattened points, and how far any point may lie from the
+    // mould's centre (mould units; the authored pieces stay within about 1.3).
+    static constexpr size_t kMaxTextLength = 20000;
+    static constexpr size_t kMaxPoints = 4096;
+    static constexpr float kMaxCoordinate = 4.0f;
 
     ShapePath() = default;
     // Takes the points as they are, drops repeated neighbours and turns a clockwise ring around.
@@ -39,8 +45,8 @@ public:
 
     // Reads an SVG path: M L H V C S Q T Z in absolute and relative form, numbers separated by
     // spaces or commas, repeated coordinate groups allowed. The path must be one contour closed by
-    // Z whose flattened polygon has an area and does not cross itself. On failure returns false
-    // and writes a message such as "at character 14: expected a number" to error.
+    // Z whose flattened polygon has an area, does not cross itself and keeps within the limits above. On
+    // failure returns false and writes a message such as "at character 14: expected a number" to error.
     static bool Parse(std::string_view text, ShapePath& out, std::string& error,
                       float tolerance = kDefaultTolerance);
 

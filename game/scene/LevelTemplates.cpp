@@ -270,7 +270,8 @@ bool BuildLevelTemplates(GameAssets& assets, std::string& error) {
             auto res = std::make_shared<PieceResources>();
             std::string why;
             if (!BuildResources(level, piece, *res, why)) {
-                error = "level " + ToString(level.LevelName()) + ", piece " + std::to_string(i) + " (" +
+                error = (piece.outlineSource.empty() ? "" : piece.outlineSource + ": ") + "level " +
+                        ToString(level.LevelName()) + ", piece " + std::to_string(i) + " (" +
                         ToString(piece.PieceType()) + "): " + why;
                 return false;
             }

@@ -237,6 +237,16 @@ TEST(JellyMeshBuilderTest, RejectsOutlinesThatAreNotSimplePolygons) {
     EXPECT_FALSE(builder.Build(bowTie, g, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(g.mesh.positions.empty());
+    // Outlines made from points skip the parser's limits; the builder keeps them (a 200 x 200 square
+    // once took minutes and most of a gigabyte).
+    for (float size : {200.0f, 1e38f}) {
+        const ShapePath huge({{-size, -size}, {size, -size}, {size, size}, {-size, size}});
+        error.clear();
+        EXPECT_FALSE(builder.Build(huge, g, error)) << size;
+        EXPECT_NE(error.find("within 4 units of the centre"), std::string::npos) << error;
+        JellyMeshData mesh;
+        EXPECT_FALSE(builder.BuildJellyMesh(huge, {0, 0}, huge.Bounds(), mesh, error));
+    }
 }
 
 } // namespace

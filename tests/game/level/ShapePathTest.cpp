@@ -104,6 +104,12 @@ TEST(ShapePathTest, MalformedPathsAreReportedWithTheirReason) {
         {"M 0 0 L 1 0 L 2 0 Z", "no area"},
         {"M 0 0 L 2 2 L 2 0 L 0 1 Z", "crosses itself"}, // a bow tie
         {"M 0 0 L 2 0 L 2 2 L 1 -1 L 0 2 Z", "crosses itself"},
+        // Beyond the limits that keep meshing cheap (a 200 x 200 square once hung start-up, 1e38
+        // ran out of memory).
+        {"M -100 -100 L 100 -100 L 100 100 L -100 100 Z", "outside the mould's 4 units"},
+        {"M 0 0 l 3 0 l 3 0 l 0 1 Z", "the point (6, 0) lies outside"},
+        {"M -1e38 -1e38 L 1e38 -1e38 L 1e38 1e38 Z", "at character 3: the number is far too large"},
+        {"M 0 0 C 1000 1000 -1000 1000 1 0 Z", "a curve of the outline reaches outside"},
     };
     for (const Case& c : cases) {
         ShapePath s = Square(5, 5, 1);
@@ -112,6 +118,44 @@ TEST(ShapePathTest, MalformedPathsAreReportedWithTheirReason) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << "'" << c.text << "' gave: " << error;
         EXPECT_TRUE(s.Empty()) << c.text;
     }
+}
+
+TEST(ShapePathTest, LongPathsAndManyPointsAreRefused) {
+    std::string error;
+    ShapePath s;
+    std::string tooLong = "M 0 0 L 1 0 L 1 1 Z" + std::string(ShapePath::kMaxTextLength, ' ');
+    EXPECT_FALSE(ShapePath::Parse(tooLong, s, error));
+    EXPECT_NE(error.find("at most 20000 are allowed"), std::string::npos) << error;
+    // Wiggly curves at a fine tolerance: each flattens into up to 1024 chords.
+    std::string wiggles = "M 0 0";
+    for (int i = 0; i < 64; ++i)
+        wiggles += " c 0 3.9 0.03 -3.9 0.03 0";
+    wiggles += " L 1.92 -3 L 0 -3 Z";
+    EXPECT_FALSE(ShapePath::Parse(wiggles, s, error, 1e-6f));
+    EXPECT_NE(error.find("more than 4096 points"), std::string::npos) << error;
+}
+
+// The crossing check sweeps edges by x; a crossing between far-apart edges of a long outline and a
+// clean outline of thousands of points must both come out right.
+TEST(ShapePathTest, SelfCrossingsAreFoundAmongThousandsOfPoints) {
+    auto comb = [](int teeth, bool crossLast) {
+        std::vector<Vector2> points{{0, 0}};
+        const float w = 3.0f / static_cast<float>(teeth);
+        for (int i = 0; i < teeth; ++i) {
+            const float x = static_cast<float>(i) * w;
+            points.push_back({x + 0.25f * w, 1.0f});
+            points.push_back({x + 0.5f * w, 1.0f});
+            points.push_back({x + 0.75f * w, 0.01f});
+        }
+        points.push_back({3, 0});
+        points.push_back({3, -1});
+        points.push_back(crossLast ? Vector2(1.5f, 1.5f) : Vector2(0, -1)); // cuts through the teeth
+        return ShapePath(points);
+    };
+    const ShapePath clean = comb(1500, false);
+    EXPECT_GT(clean.Size(), 4000u);
+    EXPECT_TRUE(clean.IsSimple());
+    EXPECT_FALSE(comb(1500, true).IsSimple());
 }
 
 TEST(ShapePathTest, ContainsAndDistanceOnAConcaveShape) {
