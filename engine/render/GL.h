@@ -10,10 +10,15 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <string>
+
 namespace jm::gl {
 
 // True when the current context lists `name` (for example "GL_EXT_color_buffer_float").
 bool HasExtension(const char* name);
+// The renderer's name. A browser masks GL_RENDERER ("WebKit WebGL"); where it offers the real name
+// (WEBGL_debug_renderer_info) that is the one returned.
+std::string RendererName();
 // The context's version as major * 10 + minor (33 for 3.3, 30 for GLES 3.0 / WebGL2).
 int ContextVersion();
 

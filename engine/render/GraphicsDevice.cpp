@@ -1,9 +1,8 @@
 #include "engine/render/GraphicsDevice.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/GLState.h"
-
 #include "engine/render/GL.h"
+#include "engine/render/GLState.h"
 
 namespace jm {
 namespace {
@@ -29,12 +28,12 @@ void GraphicsDevice::ContextCreated(GraphicsApi api) {
     DeviceState& s = State();
     s.api = api;
     ++s.generation;
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    s.renderer = renderer ? renderer : "";
+    s.renderer = gl::RendererName();
     s.software = s.renderer.find("llvmpipe") != std::string::npos ||
                  s.renderer.find("softpipe") != std::string::npos ||
-                 s.renderer.find("swrast") != std::string::npos;
+                 s.renderer.find("swrast") != std::string::npos ||
+                 s.renderer.find("SwiftShader") != std::string::npos;
     if (api == GraphicsApi::OpenGLES3) {
         s.floatTargets = gl::HasExtension("GL_EXT_color_buffer_float");
         s.floatLinear = gl::HasExtension("GL_OES_texture_float_linear");

@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include "engine/platform/sdl/WebPage.h"
+#endif
 #include <algorithm>
 
 namespace jm {
@@ -70,6 +73,10 @@ void SdlHaptics::OnControllerRemoved(int instanceId) {
 void SdlHaptics::Rumble(std::int64_t milliseconds) {
     const Uint32 ms = static_cast<Uint32>(std::clamp<std::int64_t>(milliseconds, 0, 60000));
     if (ms == 0) return;
+#if defined(__EMSCRIPTEN__)
+    web::Vibrate(static_cast<int>(ms));
+    return;
+#endif
     if (controller_)
         SDL_GameControllerRumble(controller_, 0xC000, 0xC000, ms);
     else if (haptic_)
@@ -93,6 +100,9 @@ void SdlHaptics::Vibrate(std::span<const std::int64_t> pattern, int repeat) {
 
 void SdlHaptics::Cancel() {
     playing_ = false;
+#if defined(__EMSCRIPTEN__)
+    web::Vibrate(0);
+#endif
     if (controller_)
         SDL_GameControllerRumble(controller_, 0, 0, 0);
     else if (haptic_)

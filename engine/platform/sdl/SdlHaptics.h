@@ -20,7 +20,15 @@ public:
     SdlHaptics(const SdlHaptics&) = delete;
     SdlHaptics& operator=(const SdlHaptics&) = delete;
 
-    bool HasVibrator() const override { return controller_ || haptic_; }
+#if defined(__EMSCRIPTEN__)
+    bool HasVibrator() const override {
+        return true;
+    } // navigator.vibrate, where the browser has it
+#else
+    bool HasVibrator() const override {
+        return controller_ || haptic_;
+    }
+#endif
     void Vibrate(std::int64_t milliseconds) override;
     void Vibrate(std::span<const std::int64_t> pattern, int repeat) override;
     void Cancel() override;
