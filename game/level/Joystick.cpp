@@ -8,6 +8,8 @@
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/SyringeController.h"
 
+#include <algorithm>
+
 namespace jm {
 
 void Joystick::Awake() {
@@ -31,9 +33,9 @@ void Joystick::SetVisible(bool visible) {
 
 void Joystick::Press(const Vector2& localPoint) {
     pressed = true;
-    basePosition = localPoint;
+    basePosition = InsideArea(localPoint);
     input = Vector2(0.0f);
-    if (RectTransform* base = background.Get()) base->SetAnchoredPosition(localPoint);
+    if (RectTransform* base = background.Get()) base->SetAnchoredPosition(basePosition);
     if (RectTransform* knob = handle.Get()) knob->SetAnchoredPosition(Vector2(0.0f));
     if (SyringeController* syringe =
             dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr) {
@@ -67,6 +69,22 @@ void Joystick::Release() {
         syringe->SetCanMove(false);
     if (RectTransform* knob = handle.Get()) knob->SetAnchoredPosition(Vector2(0.0f));
     ShowBase(false);
+}
+
+Vector2 Joystick::InsideArea(const Vector2& localPoint) const {
+    // A press near the area's edge puts the base as close as it fits, so its whole ring (and its
+    // shadow) stays on screen; the handle then starts off-centre, towards the finger.
+    const RectTransform* area = RectOf(GetGameObject());
+    const RectTransform* base = background.Get();
+    if (!area || !base) return localPoint;
+    const UiRect r = area->Rect();
+    const Vector2 half = base->Size() * 0.5f + Vector2(edgeMargin);
+    Vector2 p = localPoint;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float lo = r.Min()[axis] + half[axis], hi = r.Max()[axis] - half[axis];
+        p[axis] = lo <= hi ? std::clamp(p[axis], lo, hi) : r.Center()[axis];
+    }
+    return p;
 }
 
 bool Joystick::ToLocal(const Vector2& screenPoint, Vector2& local) const {

@@ -28,6 +28,7 @@ public:
     Ref<RectTransform> handle;     // a child of the base (anchored at its centre)
     float radius = 150.0f;         // canvas units the handle can travel from the base's centre
     float deadZone = 0.1f;         // input below this fraction of the radius reads as zero
+    float edgeMargin = 24.0f;      // canvas units kept between the base's ring and the area's edge
     bool startHidden = true;       // hide the area once registered (the game panel shows it)
 
     float Horizontal() const { return input.x; }
@@ -39,7 +40,8 @@ public:
     // it is held releases the stick.
     void SetVisible(bool visible);
 
-    // The pointer pressed at `localPoint` (the area's own space): the base goes there.
+    // The pointer pressed at `localPoint` (the area's own space): the base goes there, or as near
+    // as it fits wholly inside the area.
     void Press(const Vector2& localPoint);
     // The pointer is now at `localPoint`: the handle follows, the input updates.
     void DragTo(const Vector2& localPoint);
@@ -56,6 +58,7 @@ public:
 
 private:
     bool ToLocal(const Vector2& screenPoint, Vector2& local) const;
+    Vector2 InsideArea(const Vector2& localPoint) const;
     void ShowBase(bool show);
 
     Vector2 input{0.0f};

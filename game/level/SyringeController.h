@@ -76,11 +76,12 @@ public:
     const Sequence& ColorSequence() const { return colorSequence; }
     const Tween& SyringeTween() const { return syringeTween; }
 
-    // The borders of the syringe's world position while the stick moves it (fixed, not authored).
-    static constexpr float leftBorder = -0.45f;
-    static constexpr float rightBorder = 2.45f;
-    static constexpr float topBorder = 1.2f;
-    static constexpr float downBorder = -2.5f;
+    // The borders of the syringe's world position while the stick moves it. The scene authors them
+    // so that the tip reaches the whole mould and the whole syringe stays in the game view.
+    float leftBorder = -0.45f;
+    float rightBorder = 2.45f;
+    float topBorder = 1.2f;
+    float downBorder = -2.5f;
 
     // Handler of PrepereLevelAction, and run once when created: back to rest at once.
     void PrepareForLevel();

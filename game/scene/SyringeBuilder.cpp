@@ -455,6 +455,13 @@ SyringeParts BuildSyringe(Scene& scene, GameAssets& assets, const SyringeSetting
     controller->startRotation = settings.startRotation;
     controller->gamePosition = settings.gamePosition;
     controller->gameRotation = settings.gameRotation;
+    // The stick's borders: the needle's point (TipDistance down the axis in the game pose) covers
+    // the mould's picture area and no more, so the whole syringe stays in the game view.
+    const Vector3 tipOffset = gameTurn * Vector3(0.0f, -TipDistance, 0.0f);
+    controller->leftBorder = -settings.tipReach - tipOffset.x;
+    controller->rightBorder = settings.tipReach - tipOffset.x;
+    controller->downBorder = -settings.tipReach - tipOffset.z;
+    controller->topBorder = settings.tipReach - tipOffset.z;
     root->SetLayerRecursively(Layers::Syringe);
 
     // The volume the tip touches over the mould: it switches the inject button on.

@@ -631,9 +631,10 @@ void BuildBox(Scene& scene, GameAssets& assets, WorldObjects& out) {
     out.box = box;
     assets.dependencyContainer.jellyesContainer = box;
 
-    // Set aside on the table beyond the far band of pieces, out of the drag rectangle.
+    // Set aside on the table beyond the far band of pieces, out of the drag rectangle and out of
+    // the puzzle view on every screen shape.
     out.lid = BuildLid(scene, boxColor);
-    out.lid->GetTransform().SetPosition(Vector3(0.25f, 0.0f, 6.4f));
+    out.lid->GetTransform().SetPosition(Vector3(0.25f, 0.0f, 8.6f));
     out.lid->GetTransform().SetEulerAngles(Vector3(0.0f, -9.0f, 0.0f));
 }
 

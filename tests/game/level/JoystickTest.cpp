@@ -10,6 +10,7 @@
 #include "game/level/SyringeController.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace jm {
 namespace {
@@ -95,6 +96,34 @@ TEST_F(JoystickTest, BaseAppearsAtThePressAndTheHandleFollowsWithinItsRadius) {
     EXPECT_EQ(stick->Direction(), Vector2(0.0f));
     EXPECT_FALSE(BaseShown());
     EXPECT_FALSE(syringe->CanMove());
+}
+
+// Pressed at the screen's edges, on a phone and in landscape, the base comes in as far as needed
+// for its whole ring to stay on screen, and pushing towards the finger still steers.
+TEST(JoystickEdges, TheRingStaysOnScreenWhereverThePressIs) {
+    for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        Screen::SetSize(w, h);
+        Scene scene;
+        DependencyContainer container;
+        Canvas* canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();
+        canvas->UpdateLayout();
+        Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), container);
+        stick->SetVisible(true);
+        for (const Vector2 press : {Vector2(2, 2), Vector2(w - 2.0f, 2), Vector2(w * 0.5f, 2)}) {
+            ASSERT_TRUE(UiInput::HandlePointer({0, UiPointerPhase::Down, press}));
+            const UiRect ring = stick->background->WorldRect();
+            EXPECT_GE(ring.x, 0.0f);
+            EXPECT_GE(ring.y, 0.0f);
+            EXPECT_LE(ring.XMax(), static_cast<float>(w));
+            EXPECT_LE(ring.YMax(), static_cast<float>(h));
+            UiInput::HandlePointer({0, UiPointerPhase::Move, press + Vector2(0, 400)});
+            EXPECT_GT(stick->Vertical(), 0.5f) << "pushing up from the edge still steers";
+            UiInput::HandlePointer({0, UiPointerPhase::Up, press});
+        }
+        UiInput::Reset();
+    }
+    Screen::SetSize(1080, 1920);
 }
 
 TEST_F(JoystickTest, ASecondFingerDoesNotTakeTheStickOver) {

@@ -43,12 +43,18 @@ TEST_F(SyringeTest, InTheGamePoseTheNeedleReachesTheWholeMould) {
     Root().SetPosition(syringe->gamePosition);
     Root().SetEulerAngles(syringe->gameRotation);
     const Vector3 offset = NeedlePoint(parts) - Root().Position();
-    ExpectNear(offset, {-1.0f, -0.9f, 0.65f}, 2e-3f);
-    // Over the borders the needle covers x -1.45 .. 1.45 and z -1.85 .. 1.85.
-    EXPECT_LT(SyringeController::leftBorder + offset.x, -1.3f);
-    EXPECT_GT(SyringeController::rightBorder + offset.x, 1.3f);
-    EXPECT_LT(SyringeController::downBorder + offset.z, -1.3f);
-    EXPECT_GT(SyringeController::topBorder + offset.z, 1.3f);
+    EXPECT_NEAR(glm::length(offset), TipDistance, 2e-3f);
+    // Over the borders the needle covers the picture area (1.3) and a little more.
+    for (const auto& [border, reach] : {std::pair{syringe->leftBorder + offset.x, -1.3f},
+                                        std::pair{syringe->downBorder + offset.z, -1.3f}}) {
+        EXPECT_LT(border, reach);
+        EXPECT_GT(border, reach - 0.1f);
+    }
+    for (const auto& [border, reach] :
+         {std::pair{syringe->rightBorder + offset.x, 1.3f}, std::pair{syringe->topBorder + offset.z, 1.3f}}) {
+        EXPECT_GT(border, reach);
+        EXPECT_LT(border, reach + 0.1f);
+    }
     const Vector3 tip = NeedlePoint(parts);
     EXPECT_GT(tip.y, 0.1f) << "dips into the top of the jelly, not through it";
     EXPECT_LT(tip.y, 0.3f);

@@ -9,6 +9,7 @@ namespace {
 using P = SyringeController;
 
 TEST_F(SyringeTest, StickMovesAnOffsetFromThePressWithinTheBorders) {
+    UseConstructionBorders();
     struct Case {
         Vector3 from;
         Vector2 stick;
@@ -37,6 +38,7 @@ TEST_F(SyringeTest, StickMovesAnOffsetFromThePressWithinTheBorders) {
 }
 
 TEST_F(SyringeTest, ReleasingLeavesTheSyringeAndTheNextPressStartsFromThere) {
+    UseConstructionBorders();
     Root().SetPosition({1.0f, 1.1f, 0.0f});
     stick->Press(Vector2(0.0f));
     stick->DragTo(Vector2(0.5f, 0.0f) * stick->radius);
@@ -54,6 +56,7 @@ TEST_F(SyringeTest, ReleasingLeavesTheSyringeAndTheNextPressStartsFromThere) {
 }
 
 TEST_F(SyringeTest, HeldInjectButtonKeepsTheSyringeStill) {
+    UseConstructionBorders();
     Root().SetPosition({1.0f, 1.1f, 0.0f});
     stick->Press(Vector2(0.0f));
     syringe->SetButtonPressed(true);

@@ -36,6 +36,20 @@ protected:
         bool hasCallback;
     };
 
+    // The borders a syringe has when constructed (the scene authors its own from the mould).
+    void UseConstructionBorders() {
+        GameObject* go = scene.CreateGameObject("Fresh");
+        const SyringeController& fresh = *go->AddComponent<SyringeController>();
+        syringe->leftBorder = fresh.leftBorder;
+        syringe->rightBorder = fresh.rightBorder;
+        syringe->topBorder = fresh.topBorder;
+        syringe->downBorder = fresh.downBorder;
+        EXPECT_EQ(
+            std::vector<float>({fresh.leftBorder, fresh.rightBorder, fresh.topBorder, fresh.downBorder}),
+            std::vector<float>({-0.45f, 2.45f, 1.2f, -2.5f}));
+        scene.Destroy(go);
+    }
+
     SyringeTest() {
         TweenManager::Instance().Reset();
         scene.AddSystem(&TweenManager::Instance());

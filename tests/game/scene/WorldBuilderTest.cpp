@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jm {
@@ -186,6 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"puzzle", 1080, 1920, Corners(2.0f, 4.0f, 0.0f, 0.35f)},
         ViewCase{"puzzle", 1080, 1920, Corners(world::ViewHalfWidth, world::ViewHalfDepth, 0.0f, 0.0f)},
         ViewCase{"puzzle", 1080, 2340, Corners(2.0f, 4.0f, 0.0f, 0.35f)}, // a taller phone
+        ViewCase{"puzzle", 1080, 2520, Corners(2.0f, 4.0f, 0.0f, 0.35f)},
+        ViewCase{"puzzle", 1920, 1080, Corners(2.0f, 4.0f, 0.0f, 0.35f)},
+        ViewCase{"puzzle", 1536, 2048, Corners(2.0f, 4.0f, 0.0f, 0.35f)},
+        ViewCase{"game", 1920, 1080,
+                 Corners(world::MouldHalfSize, world::MouldHalfSize, 0.0f, world::MouldRimHeight)},
+        ViewCase{"base", 1920, 1080, Corners(world::BoxHalfSize, world::BoxHalfSize, 0.0f, world::BoxHeight)},
+        ViewCase{"base", 1080, 2520, Corners(world::BoxHalfSize, world::BoxHalfSize, 0.0f, world::BoxHeight)},
         // The whole mould, rim included; the whole box.
         ViewCase{"game", 1080, 1920,
                  Corners(world::MouldHalfSize, world::MouldHalfSize, 0.0f, world::MouldRimHeight)},
@@ -197,6 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.view) + "_" + std::to_string(info.param.width) + "x" +
                std::to_string(info.param.height) + "_" + std::to_string(info.index);
     });
+
+// The lid waits out of sight during the puzzle: no screen shape shows a cut-off piece of it.
+TEST_F(WorldBuilderTest, TheLidIsOutOfThePuzzleView) {
+    for (const auto& [w, h] : {std::pair{1080, 2520}, std::pair{1080, 1920}, std::pair{1920, 1080}}) {
+        scene.ApplicationQuit();
+        Build(w, h);
+        const GameBaseParameters& p = assets->gameStorage.GameBaseParameters();
+        CameraController::SetCameraPositionFromCoordinate.Raise(p.PuzzleCameraPosition(),
+                                                                p.PuzzleCameraRotation(), false, {});
+        const Bounds lid = BoundsOf(*world.lid);
+        for (const Vector3& c : Corners(0.5f * lid.Size().x, 0.5f * lid.Size().z, lid.Min().y, lid.Max().y)) {
+            const Vector3 v =
+                world.mainCamera->WorldToViewportPoint(c + Vector3(lid.center.x, 0, lid.center.z));
+            EXPECT_GT(v.y, 1.0f) << w << "x" << h << ": the lid shows at " << v.x << ", " << v.y;
+        }
+    }
+}
 
 // The game view leaves the bottom of the screen to the stick: the mould sits in the upper part.
 TEST_F(WorldBuilderTest, GameViewLeavesRoomForTheStick) {
