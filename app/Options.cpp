@@ -22,6 +22,7 @@ const char* UsageText() {
            "  --compute cpu|gl      the painter's compute backend\n"
            "  --quality low|medium|high|auto  render quality (default: the setting, else auto)\n"
            "  --audio-wave FILE     play into FILE (WAV) instead of the sound card\n"
+           "  --autoplay [all]      a scripted player plays the level (all: every level) and exits\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -70,6 +71,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         }
         if (a == "--help" || a == "-h") {
             o.help = true;
+            continue;
+        }
+        if (a == "--autoplay") {
+            o.autoplay = true;
+            if (i + 1 < argc && std::string_view(argv[i + 1]) == "all") {
+                o.autoplayAll = true;
+                ++i;
+            }
             continue;
         }
         const bool known = a == "--frames" || a == "--fixed-dt" || a == "--seed" || a == "--screenshot" ||

@@ -17,6 +17,8 @@ struct Options {
     std::string compute;    // "cpu" or "gl": the painter's backend
     std::string quality;    // "low", "medium", "high" or "auto"; empty: the saved setting
     std::string audioWave;  // record what the game plays to this WAV file
+    bool autoplay = false;    // a scripted player plays the level and exits
+    bool autoplayAll = false; // ... every level, in list order
     bool uiSample = false;
     bool help = false;
 };

@@ -15,13 +15,17 @@
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSample.h"
 #include "game/foundation/Enums.h"
+#include "game/level/Joystick.h"
 #include "game/paint/Fluid.h"
 #include "game/physics/MouseInput.h"
+#include "game/result/UI_Panel_LevelEnd.h"
+#include "game/scene/AutoPlayer.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
 #include "game/scene/PainterBuilder.h"
 #include "game/scene/SoundBuilder.h"
+#include "game/ui/GamePanelController.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +104,28 @@ std::unique_ptr<AudioDevice> OpenAudio(const Options& options) {
     return AudioDevice::Open();
 }
 
+// The scripted player, feeding the platform's input queue as one finger.
+void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const GameSceneObjects& objects,
+                   bool all) {
+    auto* player = scene.CreateGameObject("AutoPlayer")->AddComponent<AutoPlayer>();
+    player->assets = &assets;
+    player->gamePanel = objects.panels.gamePanel;
+    player->levelEndPanel = objects.panels.levelEndPanel;
+    player->stick = objects.stick;
+    player->playAll = all;
+    player->send = [&platform](AutoPlayer::Phase phase, Vector2 p) {
+        const Platform::PointerPhase to = phase == AutoPlayer::Phase::Down ? Platform::PointerPhase::Down
+                                          : phase == AutoPlayer::Phase::Up ? Platform::PointerPhase::Up
+                                                                           : Platform::PointerPhase::Move;
+        platform.QueuePointerEvent(0, to, p);
+    };
+    player->quit = [&platform](int code) {
+        platform.SetExitCode(code);
+        platform.RequestQuit();
+    };
+    player->startLevel = [&assets](LevelNameType level) { StartLevelDirectly(assets, level); };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +180,7 @@ int main(int argc, char** argv) {
             BuildUiSample(scene);
             return;
         }
-        BuildGameScene(scene, *assets);
+        const GameSceneObjects objects = BuildGameScene(scene, *assets);
         BuildSoundManager(scene, *assets, platform.Keep(OpenAudio(*options)));
         Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
         painter->secondaryButtonHeld = [&platform] {
@@ -166,6 +192,11 @@ int main(int argc, char** argv) {
                        platform.IsPointerPressed(0, &position);
             };
         RenderExampleScreenshots(*assets);
+        if (options->autoplay) {
+            // Without --level the scripted player plays what the game opens: Pear for a new player.
+            if (!startLevel) startLevel = assets->levelStorage.LevelsList().front().levelName;
+            AddAutoPlayer(scene, platform, *assets, objects, options->autoplayAll);
+        }
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });
 }

@@ -295,6 +295,21 @@ bool Preferences::HasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
 
+bool Preferences::HasString(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    return found != values_.end() && std::holds_alternative<std::string>(found->second);
+}
+
+std::optional<std::string> Preferences::ValueText(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    if (const auto* s = std::get_if<std::string>(&found->second)) return *s;
+    if (const auto* i = std::get_if<int>(&found->second)) return std::to_string(*i);
+    return OrderedJson(std::get<float>(found->second)).dump();
+}
+
 void Preferences::DeleteKey(std::string_view key) {
     std::lock_guard lock(mutex_);
     auto found = values_.find(key);

@@ -47,6 +47,10 @@ public:
     int GetInt(std::string_view key, int fallback = 0) const;
     float GetFloat(std::string_view key, float fallback = 0.0f) const;
     bool HasKey(std::string_view key) const;
+    // True if key holds a string (GetString then gives it rather than the fallback).
+    bool HasString(std::string_view key) const;
+    // The value as text whatever its type (numbers in decimal); nullopt when the key is absent.
+    std::optional<std::string> ValueText(std::string_view key) const;
     void DeleteKey(std::string_view key);
 
     // Writes anything not yet written; true when the file holds the store.

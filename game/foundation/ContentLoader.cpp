@@ -294,6 +294,10 @@ bool ParseLevels(std::string_view text, const std::string& fileName, GameContent
                 p.Member("outline").Fail("\"outline\": " + why);
             level.piecesList.push_back(std::move(piece));
         }
+        // The game panel's palette needs an entry to load the syringe with and to select first.
+        if (reader.Ok() && level.piecesList.empty() && level.additionalColorsList.empty())
+            e.Fail("level " + name +
+                   " has no colour for the palette: give it pieces or \"additionalColors\"");
         if (reader.Ok() && level.piecesList.size() > spawnPoints.size())
             pieces.Fail("level " + name + " has " + std::to_string(level.piecesList.size()) +
                         " pieces but there are " + std::to_string(spawnPoints.size()) + " spawn points");

@@ -2,7 +2,9 @@
 
 #include "engine/core/Json.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 namespace jm {
@@ -29,11 +31,13 @@ OrderedJson DateToJson(JsonDateTime t) {
     return j;
 }
 
-// Reads the members the record knows from one object; reports the ones it cannot use.
+// Reads the members the record knows from one object and reports everything it could not take as
+// stored: values of the wrong kind, members that are missing and members the record does not have.
 class RecordReader {
 public:
-    RecordReader(const OrderedJson& object, std::vector<std::string>& problems)
-        : object_(object), problems_(problems) {}
+    // where: how problems name this object ("" for the record itself, "levelScreenshots/2/" for an entry).
+    RecordReader(const OrderedJson& object, std::vector<std::string>& problems, std::string where = {})
+        : object_(object), problems_(problems), where_(std::move(where)) {}
 
     template <typename T> void Whole(const char* key, T& field) const {
         const OrderedJson* v = Find(key);
@@ -41,7 +45,7 @@ public:
         if (auto n = WholeNumber<T>(*v)) {
             field = *n;
         } else {
-            Problem(key, "is not a whole number in range");
+            Problem(key, "is not a whole number in range; using the default");
         }
     }
 
@@ -51,35 +55,49 @@ public:
         if (v->is_boolean()) {
             field = v->get<bool>();
         } else {
-            Problem(key, "is not true or false");
+            Problem(key, "is not true or false; using the default");
         }
     }
 
     void Date(const char* key, JsonDateTime& field) const {
         const OrderedJson* v = Find(key);
         if (!v) return;
-        const OrderedJson* inner = v->is_object() && v->contains("value") ? &(*v)["value"] : nullptr;
-        std::optional<std::int64_t> ticks = inner ? WholeNumber<std::int64_t>(*inner) : std::nullopt;
-        if (v->is_object() && !inner) return; // {} keeps the default, like any absent key
-        if (ticks) {
-            field.value = *ticks;
-        } else {
-            Problem(key, "is not a {\"value\": file time} object");
+        if (!v->is_object()) {
+            Problem(key, "is not a {\"value\": file time} object; using the default");
+            return;
         }
+        RecordReader inner(*v, problems_, where_ + key + "/");
+        inner.Whole("value", field.value);
+        inner.NothingElse({"value"});
     }
 
+    // The member, or null; a missing member is reported (the field keeps its default).
     const OrderedJson* Find(const char* key) const {
+        const OrderedJson* v = FindQuietly(key);
+        if (!v) Problem(key, "is missing; using the default");
+        return v;
+    }
+
+    const OrderedJson* FindQuietly(const char* key) const {
         auto it = object_.find(key);
         return it == object_.end() ? nullptr : &*it;
     }
 
+    // Reports the members that are not among known; they are dropped.
+    void NothingElse(std::initializer_list<const char*> known) const {
+        for (auto it = object_.begin(); it != object_.end(); ++it)
+            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
+                Problem(it.key(), "is not part of the record; dropped");
+    }
+
     void Problem(const std::string& key, const char* what) const {
-        problems_.push_back("\"" + key + "\" " + what);
+        problems_.push_back("\"" + where_ + key + "\" " + what);
     }
 
 private:
     const OrderedJson& object_;
     std::vector<std::string>& problems_;
+    std::string where_;
 };
 
 } // namespace
@@ -155,24 +173,42 @@ std::optional<Player> Player::FromJson(std::string_view text, std::string& error
     reader.Date("timeLastSession", player.timeLastSession);
     reader.Flag("isBuyADSOffer", player.isBuyADSOffer);
 
+    reader.NothingElse({"playerCoins", "isMusicOn", "isSoundOn", "isVibrationcOn", "isRateUs",
+                        "dateLastRateTry", "timeLastSession", "isBuyADSOffer", "levelScreenshots"});
+
     if (const OrderedJson* entries = reader.Find("levelScreenshots")) {
         if (!entries->is_array()) {
-            reader.Problem("levelScreenshots", "is not an array");
+            reader.Problem("levelScreenshots", "is not an array; using the default");
         } else {
             for (std::size_t i = 0; i < entries->size(); ++i) {
                 const OrderedJson& e = (*entries)[i];
                 const std::string where = "levelScreenshots/" + std::to_string(i);
-                const OrderedJson* name =
-                    e.is_object() && e.contains("levelName") ? &e["levelName"] : nullptr;
+                if (!e.is_object()) {
+                    reader.Problem(where, "is not an object; entry dropped");
+                    continue;
+                }
+                const RecordReader entryReader(e, problems, where + "/");
+                const OrderedJson* name = entryReader.FindQuietly("levelName");
                 const std::optional<std::int32_t> level =
                     name ? WholeNumber<std::int32_t>(*name) : std::nullopt;
                 if (!level || !IsDefined(static_cast<LevelNameType>(*level))) {
                     reader.Problem(where, "has no valid \"levelName\"; entry dropped");
                     continue;
                 }
+                if (player.FindLevelScreenshot(static_cast<LevelNameType>(*level))) {
+                    reader.Problem(where, "is a second entry of its level; entry dropped");
+                    continue;
+                }
+                // "sprite" names an in-memory picture of an earlier run: any value is fine, none is read.
+                entryReader.NothingElse({"levelName", "sprite", "starCount"});
                 Screenshot entry(static_cast<LevelNameType>(*level), nullptr);
                 int stars = 0;
-                RecordReader(e, problems).Whole("starCount", stars);
+                entryReader.Whole("starCount", stars);
+                if (stars < 0 || stars > Screenshot::MaxStarCount) {
+                    entryReader.Problem("starCount",
+                                        stars < 0 ? "is below 0; taken as 0" : "is above 3; taken as 3");
+                    stars = std::clamp(stars, 0, Screenshot::MaxStarCount);
+                }
                 entry.SetStarCount(stars);
                 player.levelScreenshots.push_back(std::move(entry));
             }

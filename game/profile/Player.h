@@ -53,10 +53,11 @@ public:
 
     // The stored form (compact JSON, keys in field order).
     std::string ToJson() const;
-    // Reads the stored form. Absent keys keep a new record's values and unknown keys are ignored.
-    // A value of the wrong kind also keeps the new record's value (an entry without a valid level is
-    // dropped); each such case is described in problems. Nothing (with the reason in error) when the
-    // text is not a JSON object.
+    // Reads the stored form, taking every value it can. Whatever it cannot take as stored is
+    // described in problems: an absent key or a value of the wrong kind (the new record's value is
+    // kept), a key the record does not have (dropped), an entry without a valid level or a second
+    // entry of a level (dropped), a star count outside 0 to 3 (clamped). Nothing (with the reason in
+    // error) when the text is not a JSON object.
     static std::optional<Player> FromJson(std::string_view text, std::string& error,
                                           std::vector<std::string>& problems);
 

@@ -5,6 +5,7 @@
 #include "game/foundation/GameManager.h"
 #include "game/services/SoundManager.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace jm {
@@ -36,8 +37,15 @@ std::string PlayerStorage::KeepUnreadableCopy(const std::string& text) {
 }
 
 void PlayerStorage::LoadPlayer() {
-    const std::string text = Store().GetString(saveKey, "");
-    if (text.empty()) {
+    Preferences& store = Store();
+    if (store.HasKey(saveKey) && !store.HasString(saveKey)) {
+        // Not text at all (a number, say): keep it, as its text, before a save replaces it.
+        const std::string copy = KeepUnreadableCopy(store.ValueText(saveKey).value_or(""));
+        Log::Warning(
+            "player: the record under \"%s\" is not text; kept it as \"%s\" and started a new record",
+            saveKey.c_str(), copy.c_str());
+        concretePlayer = Player();
+    } else if (const std::string text = store.GetString(saveKey, ""); text.empty()) {
         concretePlayer = Player();
     } else {
         std::string error;
@@ -52,10 +60,10 @@ void PlayerStorage::LoadPlayer() {
             concretePlayer = Player();
         } else {
             if (!problems.empty()) {
+                // What was dropped or defaulted would be gone at the next save: keep the text as stored.
                 const std::string copy = KeepUnreadableCopy(text);
                 for (const std::string& problem : problems)
-                    Log::Warning("player: the record under \"%s\": %s; using the default", saveKey.c_str(),
-                                 problem.c_str());
+                    Log::Warning("player: the record under \"%s\": %s", saveKey.c_str(), problem.c_str());
                 Log::Warning("player: kept the original record as \"%s\"", copy.c_str());
             }
             concretePlayer = std::move(*loaded);
@@ -86,7 +94,10 @@ bool PlayerStorage::SetLevelStarCount(LevelNameType levelName, int starCount) {
                      starCount);
         return false;
     }
-    entry->SetStarCount(starCount);
+    if (starCount < 0 || starCount > Screenshot::MaxStarCount)
+        Log::Warning("player: %d stars for level %s is outside 0 to 3; clamped", starCount,
+                     ToString(levelName).c_str());
+    entry->SetStarCount(std::clamp(starCount, 0, Screenshot::MaxStarCount));
     SavePlayer();
     return true;
 }

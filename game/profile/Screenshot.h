@@ -12,6 +12,8 @@ class Sprite;
 
 class Screenshot {
 public:
+    static constexpr int MaxStarCount = 3;
+
     Screenshot(jm::LevelNameType levelName, std::shared_ptr<jm::Sprite> sprite)
         : levelName(levelName), sprite(std::move(sprite)) {}
 

@@ -8,6 +8,7 @@
 #include "game/foundation/GameManager.h"
 #include "game/level/Joystick.h"
 #include "game/level/SyringeController.h"
+#include "game/scene/GamePanelsBuilder.h"
 #include "game/scene/LevelTemplates.h"
 #include "game/scene/ParticlesBuilder.h"
 #include "game/scene/SyringeBuilder.h"
@@ -25,6 +26,8 @@
 //   5. after the bracket: the game's canvas with the syringe mover area (the on-screen stick), shown
 //      while the syringe is over the mould
 //   6. the effects (BuildEffects): the particle pool, in a bracket of its own; the pointer's push
+//   7. the game's screens and ending (BuildGamePanels): the panel manager, the photo layer, the game
+//      panel, the level-result panel, and on the box its animator (the lid) and BoxController
 // The later subsystems add their objects after these, in the order of this list.
 //
 // Inside the loading bracket AddComponent neither awakes nor enables: every editor-set field is
@@ -50,7 +53,7 @@ std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::s
     return assets;
 }
 
-void BuildGameScene(Scene& scene, GameAssets& assets) {
+GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets) {
     if (!Analytics::Instance()) Analytics::Activate(DataFolder::Path() / Analytics::FileName);
     if (!Attribution::Instance()) Attribution::Activate(DataFolder::Path() / Attribution::FileName);
 
@@ -61,7 +64,7 @@ void BuildGameScene(Scene& scene, GameAssets& assets) {
     gameManager->dependencyContainerSO = &assets.dependencyContainer;
     gameManager->levelStorageSO = &assets.levelStorage;
 
-    BuildWorld(scene, assets);
+    const WorldObjects world = BuildWorld(scene, assets);
     BuildSyringe(scene, assets);
     BuildLevelPlay(scene, assets);
 
@@ -73,6 +76,7 @@ void BuildGameScene(Scene& scene, GameAssets& assets) {
     Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), assets.dependencyContainer);
     canvasObject->AddComponent<SyringeMoverSwitch>()->stick = stick;
     BuildEffects(scene, assets);
+    return {BuildGamePanels(scene, assets, canvas->Rect(), stick, world), stick};
 }
 
 void SyringeMoverSwitch::OnEnable() {

@@ -15,6 +15,7 @@
 #include "game/profile/PlayerStorage.h"
 #include "game/services/ParticleEffects.h"
 #include "game/services/SoundsStorage.h"
+#include "game/scene/GamePanelsBuilder.h"
 
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::s
 // Creates the scene's objects inside scene.BeginLoading()/EndLoading(), so every component is
 // created (and registers itself) before any is enabled (and subscribes). Also activates the
 // analytics and attribution reporters on the data folder, unless they are active already.
-void BuildGameScene(Scene& scene, GameAssets& assets);
+struct GameSceneObjects {
+    GamePanels panels;
+    Joystick* stick = nullptr; // the syringe mover area's stick
+};
+GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets);
 
 } // namespace jm

@@ -56,6 +56,10 @@ public:
     }
     bool Headless() const override { return config_.headless; }
     void RequestQuit() override { quit_ = true; }
+    void SetExitCode(int code) override { exitCode_ = code; }
+    void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) override {
+        queued_.push_back({pointerId, phase, position});
+    }
     void SetWindowTitle(const std::string& title) override {
         SDL_SetWindowTitle(window_.window, title.c_str());
     }
@@ -119,6 +123,13 @@ private:
     std::vector<std::pair<SDL_FingerID, int>> touches_; // finger -> pointer id
     std::vector<std::shared_ptr<void>> kept_;
     std::unique_ptr<SdlHaptics> haptics_;
+    struct QueuedPointer {
+        int id;
+        PointerPhase phase;
+        Vector2 position;
+    };
+    std::vector<QueuedPointer> queued_; // scripted pointer events for the next PumpEvents
+    int exitCode_ = 0;
     bool quit_ = false;
     bool focusLost_ = false;
     bool minimised_ = false;
@@ -312,6 +323,16 @@ void SdlPlatform::PumpEvents() {
             break;
         }
     }
+    std::vector<QueuedPointer> queued;
+    queued.swap(queued_);
+    for (const QueuedPointer& q : queued) {
+        if (q.phase == PointerPhase::Down)
+            PointerDown(q.id, q.position);
+        else if (q.phase == PointerPhase::Move)
+            PointerMove(q.id, q.position);
+        else
+            PointerUp(q.id, q.position);
+    }
     SetPaused(focusLost_ || minimised_ || background_);
 }
 
@@ -394,7 +415,7 @@ bool SdlPlatform::Frame() {
 }
 
 int SdlPlatform::Finish() {
-    int code = 0;
+    int code = exitCode_;
     if (!config_.screenshot.empty()) {
         if (!shot_.IsValid()) {
             // The last frame was not captured (no frame limit, or none ran): draw it again.

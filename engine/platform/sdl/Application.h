@@ -77,6 +77,14 @@ public:
     virtual bool Headless() const = 0;
     // Ends the loop after the current frame (the scene then gets ApplicationQuit).
     virtual void RequestQuit() = 0;
+    // The code RunApplication returns once the loop ends (0 unless set; a failed screenshot wins).
+    virtual void SetExitCode(int code) = 0;
+
+    enum class PointerPhase { Down, Move, Up };
+    // Queues a pointer event as if a device had sent it (a scripted player): it joins the stream with
+    // the next frame's platform events, after the device's own, in the order queued, and reaches the
+    // listeners exactly like a touch or a click (position in drawable pixels, origin lower left).
+    virtual void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) = 0;
     virtual void SetWindowTitle(const std::string& title) = 0;
 
     // Keeps an object alive for the run (a physics world, the canvas, services): owned objects are

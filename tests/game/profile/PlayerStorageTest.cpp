@@ -129,6 +129,52 @@ TEST_F(PlayerStorageTest, ReplacedValuesKeepTheOriginalText) {
     EXPECT_TRUE(log.Contains("kept the original record as \"_playerSave.unreadable-"));
 }
 
+// A flipped byte in a key name once reset the value silently and the next save lost the original.
+TEST_F(PlayerStorageTest, ARecordThatLostAValueKeepsTheOriginalText) {
+    std::string text = Player().ToJson();
+    text.replace(text.find("\"playerCoins\":5000"), 18, "\"layerCoins\":77777");
+    prefs->SetString("_playerSave", text);
+    PlayerStorage storage(prefs.get());
+    test::LogCapture log;
+    storage.LoadPlayer();
+    EXPECT_TRUE(log.Contains("\"layerCoins\" is not part of the record"));
+    storage.SavePlayer();
+    auto disk = Reopen();
+    bool kept = false;
+    for (const std::string& l : log.Lines())
+        if (auto at = l.find("\"_playerSave.unreadable-"); at != std::string::npos)
+            kept = disk->GetString(l.substr(at + 1, l.find('"', at + 1) - at - 1)) == text;
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(PlayerStorageTest, ARecordThatIsNotTextIsKeptAside) {
+    prefs->SetInt("_playerSave", 42);
+    PlayerStorage storage(prefs.get());
+    test::LogCapture log;
+    storage.LoadPlayer();
+    EXPECT_TRUE(log.Contains("player: the record under \"_playerSave\" is not text; kept it as"));
+    EXPECT_EQ(storage.ConcretePlayer().PlayerCoins(), 5000);
+    storage.SavePlayer();
+    auto disk = Reopen();
+    EXPECT_EQ(disk->GetString("_playerSave"), Player().ToJson());
+    int copies = 0;
+    for (const std::string& l : log.Lines())
+        if (auto at = l.find("\"_playerSave.unreadable-"); at != std::string::npos)
+            copies += disk->GetString(l.substr(at + 1, l.find('"', at + 1) - at - 1)) == "42";
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(PlayerStorageTest, StarCountsAreClampedToThree) {
+    PlayerStorage storage(prefs.get());
+    storage.AddLevelScreenshot(LevelNameType::Pear, nullptr);
+    test::LogCapture log;
+    storage.SetLevelStarCount(LevelNameType::Pear, 999);
+    EXPECT_EQ(storage.ConcretePlayer().FindLevelScreenshot(LevelNameType::Pear)->StarCount(), 3);
+    storage.SetLevelStarCount(LevelNameType::Pear, -5);
+    EXPECT_EQ(storage.ConcretePlayer().FindLevelScreenshot(LevelNameType::Pear)->StarCount(), 0);
+    EXPECT_TRUE(log.Contains("clamped"));
+}
+
 TEST_F(PlayerStorageTest, CustomSaveKey) {
     PlayerStorage storage(prefs.get());
     storage.saveKey = "other";

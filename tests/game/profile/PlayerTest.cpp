@@ -44,39 +44,76 @@ TEST(Player, RoundTrip) {
     EXPECT_EQ(back->LevelScreenshots()[0].LevelNameType(), LevelNameType::Cake);
 }
 
-TEST(Player, ReadingIsLenient) {
-    // Absent keys keep the defaults, unknown keys are ignored, "sprite" may be anything.
-    const char* text = R"({"isSoundOn":false,"extra":[1,2],"levelScreenshots":[)"
-                       R"({"levelName":4,"sprite":{"instanceID":-1234},"starCount":2},)"
-                       R"({"levelName":5,"sprite":"whatever"}]})";
+TEST(Player, ReadingTakesWhatItCanAndReportsTheRest) {
+    // "sprite" may hold anything; nothing else may be missing, unknown or out of range unreported.
+    const std::string full = Player().ToJson();
     std::string error;
     std::vector<std::string> problems;
-    const std::optional<Player> p = Player::FromJson(text, error, problems);
-    ASSERT_TRUE(p) << error;
-    EXPECT_TRUE(problems.empty());
-    EXPECT_EQ(p->PlayerCoins(), 5000);
-    EXPECT_FALSE(p->IsSoundOn());
-    EXPECT_TRUE(p->IsMusicOn());
-    ASSERT_EQ(p->LevelScreenshots().size(), 2u);
-    EXPECT_EQ(p->LevelScreenshots()[0].StarCount(), 2);
-    EXPECT_EQ(p->LevelScreenshots()[1].StarCount(), 0);
-    EXPECT_EQ(p->LevelScreenshots()[1].Sprite(), nullptr);
-}
+    ASSERT_TRUE(
+        Player::FromJson(R"({"playerCoins":1,"isMusicOn":true,"isSoundOn":true,"isVibrationcOn":true,)"
+                         R"("isRateUs":false,"dateLastRateTry":{"value":0},"timeLastSession":{"value":0},)"
+                         R"("isBuyADSOffer":false,"levelScreenshots":[)"
+                         R"({"levelName":4,"sprite":{"instanceID":-1234},"starCount":2},)"
+                         R"({"levelName":5,"sprite":"whatever","starCount":0}]})",
+                         error, problems));
+    EXPECT_TRUE(problems.empty()) << problems.front();
 
-TEST(Player, UnusableValuesTakeDefaultsAndAreReported) {
-    const char* text =
-        R"({"playerCoins":"lots","isMusicOn":0,"dateLastRateTry":{"value":1.5},)"
-        R"("levelScreenshots":[{"levelName":20},{"starCount":1},{"levelName":2,"starCount":1}]})";
-    std::string error;
-    std::vector<std::string> problems;
-    const std::optional<Player> p = Player::FromJson(text, error, problems);
-    ASSERT_TRUE(p) << error;
-    EXPECT_EQ(problems.size(), 5u);
-    EXPECT_EQ(p->PlayerCoins(), 5000);
-    EXPECT_TRUE(p->IsMusicOn());
-    EXPECT_EQ(p->DateLastRateTry().value, 0);
-    ASSERT_EQ(p->LevelScreenshots().size(), 1u) << "entries without a valid level are dropped";
+    struct Case {
+        std::string text;
+        std::vector<std::string> problems; // each expected among the problems, in order
+    };
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = full;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    auto list = [&](const std::string& items) {
+        return with("\"levelScreenshots\":[]", "\"levelScreenshots\":[" + items + "]");
+    };
+    const Case cases[] = {
+        // A flipped byte in a key name: the value is dropped and the real key is missing.
+        {with("\"playerCoins\"", "\"layerCoins\""),
+         {"\"playerCoins\" is missing", "\"layerCoins\" is not part of the record"}},
+        {with("\"isSoundOn\":true,", ""), {"\"isSoundOn\" is missing"}},
+        {with("\"playerCoins\":5000", "\"playerCoins\":\"lots\""), {"\"playerCoins\" is not a whole number"}},
+        {with("\"isMusicOn\":true", "\"isMusicOn\":0"), {"\"isMusicOn\" is not true or false"}},
+        {with("{\"value\":0}", "{\"value\":1.5}"), {"\"dateLastRateTry/value\" is not a whole number"}},
+        {with("{\"value\":0}", "{}"), {"\"dateLastRateTry/value\" is missing"}},
+        {with("{\"value\":0}", "{\"value\":0,\"tz\":1}"), {"\"dateLastRateTry/tz\" is not part"}},
+        {list(R"({"levelName":2,"starCount":-5},{"levelName":3,"starCount":999})"),
+         {"\"levelScreenshots/0/starCount\" is below 0", "\"levelScreenshots/1/starCount\" is above 3"}},
+        {list(R"({"levelName":20},{"starCount":1},7)"),
+         {"\"levelScreenshots/0\" has no valid", "\"levelScreenshots/1\" has no valid",
+          "\"levelScreenshots/2\" is not an object"}},
+        {list(R"({"levelName":2,"starCount":1},{"levelName":2,"starCount":3})"),
+         {"\"levelScreenshots/1\" is a second entry of its level"}},
+        {list(R"({"levelName":2,"stars":1})"),
+         {"\"levelScreenshots/0/stars\" is not part", "\"levelScreenshots/0/starCount\" is missing"}},
+    };
+    for (const Case& c : cases) {
+        problems.clear();
+        const std::optional<Player> p = Player::FromJson(c.text, error, problems);
+        ASSERT_TRUE(p) << c.text << ": " << error;
+        std::string all;
+        for (const std::string& problem : problems)
+            all += problem + "\n";
+        std::size_t at = 0;
+        for (const std::string& expected : c.problems) {
+            at = all.find(expected, at);
+            EXPECT_NE(at, std::string::npos) << "text: " << c.text << "\nexpected: " << expected << "\ngot:\n"
+                                             << all;
+        }
+    }
+
+    // What does read is taken; stars are clamped; bad and repeated entries are dropped.
+    problems.clear();
+    const std::optional<Player> p = Player::FromJson(
+        list(R"({"levelName":2,"starCount":999},{"levelName":2,"starCount":1},{"levelName":20})"), error,
+        problems);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->LevelScreenshots().size(), 1u);
     EXPECT_EQ(p->LevelScreenshots()[0].LevelNameType(), LevelNameType::Star);
+    EXPECT_EQ(p->LevelScreenshots()[0].StarCount(), 3);
 }
 
 TEST(Player, TextThatIsNoRecord) {

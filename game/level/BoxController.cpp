@@ -1,0 +1,130 @@
+#include "game/level/BoxController.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Texture.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/foundation/GameManager.h"
+#include "game/result/ScreenshotController.h"
+#include "game/services/ParticleController.h"
+#include "game/services/SoundManager.h"
+
+#include <algorithm>
+
+namespace jm {
+
+BoxController::BoxController()
+    : openTrigger(Animator::StringToHash("Open")), idleTrigger(Animator::StringToHash("Idle")) {}
+
+void BoxController::Awake() {
+    if (dependencyContainerSO) dependencyContainerSO->jellyesContainer = &GetGameObject();
+    PrepereForLevel();
+}
+
+void BoxController::OnEnable() {
+    Listen<&BoxController::CloseBox>(CloseBoxAction);
+    Listen<&BoxController::PrepereForLevel>(GameManager::PrepereLevelAction);
+}
+
+void BoxController::Keep(const Tween& tween) {
+    std::erase_if(tweens_, [](const Tween& t) { return !t.IsActive(); });
+    tweens_.push_back(tween.SetLink(this));
+}
+
+void BoxController::PrepereForLevel() {
+    // End the sequence under way: its tweens stop where they are and its callbacks never run.
+    ++run_;
+    running_ = false;
+    for (const Tween& t : tweens_)
+        t.Kill();
+    tweens_.clear();
+    Tweens::KillAll(GetTransform());
+    if (GameObject* p = photo.Get()) Tweens::KillAll(p->GetTransform());
+
+    GetTransform().SetPosition(boxStartPosition);
+    if (Animator* a = animator.Get()) {
+        a->ResetTrigger(openTrigger);
+        a->SetTrigger(idleTrigger);
+    }
+    if (GameObject* p = photo.Get()) p->GetTransform().SetLocalScale(Vector3(0.0f));
+}
+
+void BoxController::CloseBox() {
+    const unsigned run = ++run_;
+    running_ = true;
+    Keep(Tweens::Move(GetTransform(), boxDonePosition, 0.5f).OnComplete([this, run] { Opened(run); }));
+}
+
+void BoxController::Opened(unsigned run) {
+    if (run != run_) return;
+    if (Animator* a = animator.Get()) a->SetTrigger(openTrigger);
+    Keep(Tweens::DelayedCall(1.0f, [this, run] {
+        if (run != run_) return;
+        const Animator* a = animator.Get();
+        currentAnimationDuration = a ? a->GetCurrentAnimatorStateInfo(0).length : 0.0f;
+        if (UiImage* image = photoImage.Get())
+            image->SetSprite(
+                ScreenshotController::currentTexture
+                    ? ScreenshotController::ConvertTextureToSprite(ScreenshotController::currentTexture)
+                    : nullptr);
+        if (Text* label = levelName.Get())
+            label->SetText(dependencyContainerSO ? ToString(dependencyContainerSO->currentLevelName) : "");
+        if (GameObject* p = photo.Get()) p->GetTransform().SetLocalScale(Vector3(0.0f));
+        // A wait of zero or less ends with the next frame.
+        const float wait = std::max(currentAnimationDuration - 1.0f, 0.0f);
+        Keep(Tweens::DelayedCall(wait, [this, run] { ShowPhoto(run); }));
+    }));
+}
+
+void BoxController::ShowPhoto(unsigned run) {
+    if (run != run_) return;
+    GameObject* p = photo.Get();
+    if (!p) {
+        EndBoxAnimation(run);
+        return;
+    }
+    Transform& t = p->GetTransform();
+    if (GameObject* show = pointShowPhoto.Get()) {
+        t.SetLocalPosition(show->GetTransform().LocalPosition());
+        t.SetLocalRotation(show->GetTransform().LocalRotation());
+    }
+    Sequence s =
+        Tweens::Sequence().Append(Tweens::Scale(t, Vector3(1.0f), 0.2f)).AppendInterval(durationShowPhoto);
+    if (GameObject* join = pointJoinPhoto.Get()) {
+        s.Append(Tweens::LocalMove(t, join->GetTransform().LocalPosition(), durationJoinPhoto));
+        s.Join(Tweens::LocalRotate(t, join->GetTransform().LocalEulerAngles(), 0.2f));
+    }
+    s.OnComplete([this, run] { EndBoxAnimation(run); });
+    Keep(s);
+}
+
+void BoxController::EndBoxAnimation(unsigned run) {
+    if (run != run_) return;
+    Keep(Tweens::MoveY(GetTransform(), 20.0f, 0.5f).SetDelay(0.5f).OnComplete([this, run] {
+        if (run != run_) return;
+        if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
+            SoundManager::PlaySomeSoundOnce.Raise(SoundType::Excellent);
+        if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers()) {
+            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Emoji, Vector3(0, 5, 0),
+                                                                   Vector3(0.0f));
+            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Confetti, Vector3(0.0f),
+                                                                   Vector3(0.0f));
+        }
+        // A 2 s pause that moves nothing.
+        Keep(Tweens::MoveY(GetTransform(), GetTransform().Position().y, 2.0f).OnComplete([this, run] {
+            Finished(run);
+        }));
+    }));
+}
+
+void BoxController::Finished(unsigned run) {
+    if (run != run_) return;
+    running_ = false;
+    if (GameManager::LevelFinishAction.HasSubscribers()) GameManager::LevelFinishAction.Raise();
+}
+
+} // namespace jm

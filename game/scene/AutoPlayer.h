@@ -1,0 +1,70 @@
+#pragma once
+// The scripted player (--autoplay): plays levels through the same pointer stream a player's touches
+// take. It only reads the scene to know where to press (camera projections, the canvas's rectangles)
+// and hands every press, move and release to `send`, which feeds the platform's input queue.
+//
+// For each level: drag every loose piece onto its place (the pointer is steered each frame from the
+// piece's projected position towards its place's, whatever the drag's ratio), wait for the syringe,
+// then for every piece pick its colour on the palette (scrolling the strip when the entry is out of
+// view), steer the syringe with the stick over a grid of points on the piece and hold the inject
+// button at each, press finish, wait for the result, log
+//     autoplay: LEVEL stars=N percent=P frames=F
+// and press back. With `all` it then starts the next level in list order; after the last it quits
+// with 0. No progress for 30 s of game time: a message and quit with 1.
+
+#include "engine/core/Component.h"
+#include "engine/core/Coroutine.h"
+#include "engine/core/Object.h"
+#include "engine/math/Math.h"
+#include "game/foundation/Enums.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace jm {
+
+class GamePanelController;
+class Joystick;
+class RectTransform;
+class UI_Panel_LevelEnd;
+struct GameAssets;
+
+class AutoPlayer : public Component {
+public:
+    enum class Phase { Down, Move, Up };
+    std::function<void(Phase, Vector2)> send; // one finger, screen pixels (origin lower left)
+    std::function<void(int)> quit;            // ends the run with this exit code
+    // Starts a level as the level list would (used for the next level of `all`).
+    std::function<void(LevelNameType)> startLevel;
+
+    GameAssets* assets = nullptr;
+    Ref<GamePanelController> gamePanel;
+    Ref<UI_Panel_LevelEnd> levelEndPanel;
+    Ref<Joystick> stick;
+    bool playAll = false;
+    float stallSeconds = 30.0f; // game time without progress before giving up
+
+    void Start() override;
+    void Update() override;
+
+private:
+    Task Play();
+    Task PlayLevel(LevelNameType level);
+    Task PlacePiece(int index);
+    Task ColourPiece(int index);
+    Task PickColour(ColorType type);
+    Task SteerSyringe(Vector3 target);
+    Task Stroke(Vector3 target);
+    Task Tap(Vector2 screen);
+    Task Frames(int count);
+    void Progress(const char* what);
+    void Fail(const std::string& why);
+
+    float lastProgress_ = 0;
+    std::string doing_ = "starting";
+    long levelStartFrame_ = 0;
+    bool done_ = false;
+};
+
+} // namespace jm

@@ -1,0 +1,282 @@
+#include "game/ui/GamePanelController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
+#include "game/foundation/ColorsStorage.h"
+#include "game/foundation/GameManager.h"
+#include "game/foundation/GameStorage.h"
+#include "game/foundation/LevelStorage.h"
+#include "game/level/BoxController.h"
+#include "game/level/JellyPieceController.h"
+#include "game/level/SyringeController.h"
+#include "game/paint/Fluid.h"
+#include "game/physics/JellyPhysics.h"
+#include "game/result/ScreenshotController.h"
+#include "game/services/CameraController.h"
+#include "game/services/ParticleController.h"
+#include "game/services/SoundManager.h"
+#include "game/services/VibrationController.h"
+#include "game/ui/ItemColorDisplayer.h"
+#include "game/ui/UIController.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace jm {
+
+namespace {
+
+void PlayOnce(SoundType sound) {
+    if (SoundManager::PlaySomeSoundOnce.HasSubscribers()) SoundManager::PlaySomeSoundOnce.Raise(sound);
+}
+
+void SetObjectActive(const Component* c, bool active) {
+    if (c) c->GetGameObject().SetActive(active);
+}
+
+// "{0}" in `format` replaced by `value`.
+std::string FormatNumber(const std::string& format, int value) {
+    std::string out = format;
+    const std::size_t at = out.find("{0}");
+    if (at == std::string::npos) return out;
+    return out.replace(at, 3, std::to_string(value));
+}
+
+} // namespace
+
+void GamePanelController::Awake() {
+    Init();
+    auto wire = [](Ref<Button>& button, auto handler) {
+        if (Button* b = button.Get()) {
+            b->onClick.RemoveAllListeners();
+            b->onClick.AddListener(handler);
+        }
+    };
+    wire(finishLevelButton, [this] { FinishLevel(); });
+    wire(refreshButton, [this] { RefreshLevel(); });
+    wire(homeButton, [this] { GoHome(); });
+    if (EventTrigger* trigger = setColorButton.Get()) {
+        trigger->Triggers().clear();
+        trigger->AddEntry(EventTriggerType::PointerDown,
+                          [this](const UiPointerEventData&) { ColorButtonDown(); });
+        trigger->AddEntry(EventTriggerType::PointerUp,
+                          [this](const UiPointerEventData&) { ColorButtonUp(); });
+    }
+}
+
+void GamePanelController::OnEnable() {
+    Listen<&GamePanelController::ColorsRectStatus>(SyringeController::SyringeDisplayStatusAction);
+    Listen<&GamePanelController::SyringeMoverPanelStatus>(SyringeController::SyringeDisplayStatusAction);
+    Listen<&GamePanelController::SetColorButtonStatus>(SetColorButtonStatusAction);
+    Listen<&GamePanelController::FinishLevelButtonStatus>(FinishLevelButtonStatusAction);
+}
+
+const Level* GamePanelController::CurrentLevel() const {
+    if (!levelStorageSO || !dependencyContainerSO) return nullptr;
+    return levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName);
+}
+
+void GamePanelController::Show() {
+    if (GameObject* c = panelContainer.Get()) c->SetActive(true);
+    SetPaintColorsToPanel();
+    SetColorButtonStatusAction.Raise(false);
+    FinishLevelButtonStatusAction.Raise(false);
+    if (gameStorageSO && CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
+        const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
+        CameraController::SetCameraPositionFromCoordinate.Raise(p.PuzzleCameraPosition(),
+                                                                p.PuzzleCameraRotation(), false, nullptr);
+    }
+    const Level* level = CurrentLevel();
+    if (UiImage* image = exampleImage.Get())
+        image->SetSprite(level && level->ExampleScreenshot()
+                             ? ScreenshotController::ConvertTextureToSprite(level->ExampleScreenshot())
+                             : nullptr);
+    if (Text* label = levelText.Get(); label && dependencyContainerSO)
+        label->SetText(FormatNumber(levelNumberFormat, LevelNumber(dependencyContainerSO->currentLevelName)));
+    if (!colorDisplayersList.empty() && colorsStorageSO) {
+        const ItemColorDisplayer* first = colorDisplayersList.front().Get();
+        const PieceColor* record = first ? colorsStorageSO->FindColor(first->ColorType()) : nullptr;
+        if (record && SyringeController::ReloadColorAction.HasSubscribers())
+            SyringeController::ReloadColorAction.Raise(record->color);
+    }
+    CorrectScroll();
+}
+
+void GamePanelController::Hide() {
+    if (GameObject* c = panelContainer.Get()) c->SetActive(false);
+}
+
+void GamePanelController::SetPaintColorsToPanel() {
+    for (const Ref<ItemColorDisplayer>& ref : colorDisplayersList)
+        if (ItemColorDisplayer* entry = ref.Get()) {
+            entry->GetGameObject().SetActive(false); // takes no room in the layout from now on
+            GetScene().Destroy(&entry->GetGameObject());
+        }
+    colorDisplayersList.clear();
+
+    const Level* level = CurrentLevel();
+    RectTransform* parent = colorsParent.Get();
+    if (level && parent && colorDisplayerTemplate) {
+        auto add = [&](ColorType type) {
+            for (const Ref<ItemColorDisplayer>& ref : colorDisplayersList)
+                if (ref && ref->ColorType() == type) return;
+            ItemColorDisplayer* entry =
+                colorDisplayerTemplate.Instantiate(GetScene(), &parent->GetTransform());
+            entry->SetColorType(type);
+            colorDisplayersList.emplace_back(entry);
+        };
+        for (const Piece& piece : level->PiecesList())
+            add(piece.ColorType());
+        for (ColorType type : level->AdditionalColorsList())
+            add(type);
+    }
+    MixPositions();
+    if (dependencyContainerSO) dependencyContainerSO->colorDisplayersList = &colorDisplayersList;
+}
+
+void GamePanelController::MixPositions() {
+    const int n = static_cast<int>(colorDisplayersList.size());
+    std::vector<int> permutation;
+    std::vector<ColorType> oldColors;
+    permutation.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int r = Random::Global().Range(0, n);
+        while (std::find(permutation.begin(), permutation.end(), r) != permutation.end())
+            r = Random::Global().Range(0, n);
+        permutation.push_back(r);
+        const ItemColorDisplayer* entry = colorDisplayersList[static_cast<std::size_t>(i)].Get();
+        oldColors.push_back(entry ? entry->ColorType() : ColorType::Alpha);
+    }
+    for (int i = 0; i < n; ++i) {
+        ItemColorDisplayer* entry = colorDisplayersList[static_cast<std::size_t>(i)].Get();
+        if (!entry) continue;
+        entry->SetColorType(oldColors[static_cast<std::size_t>(permutation[static_cast<std::size_t>(i)])]);
+        if (const PieceColor* record =
+                colorsStorageSO ? colorsStorageSO->FindColor(entry->ColorType()) : nullptr)
+            entry->SetColorImage(record->uiColor);
+    }
+}
+
+void GamePanelController::SetColorButtonStatus(bool status) {
+    if (UiImage* image = setColorImage.Get()) {
+        if (!status && colorButtonNotPressed) image->SetSprite(colorButtonNotPressed);
+        image->SetAlpha(status ? 1.0f : 0.5f);
+    }
+    canPushButton = status;
+}
+
+void GamePanelController::FinishLevelButtonStatus(bool status) {
+    SetObjectActive(finishLevelButton.Get(), status);
+}
+
+void GamePanelController::ColorsRectStatus(bool status) {
+    SetObjectActive(colorsRect.Get(), status);
+    SetObjectActive(exampleRect.Get(), status);
+    SetObjectActive(setColorButton.Get(), status);
+    if (status) StartCoroutine(SelectFirstColor());
+}
+
+Task GamePanelController::SelectFirstColor() {
+    co_await WaitForSeconds(0.03f);
+    if (colorDisplayersList.empty()) co_return;
+    ItemColorDisplayer* first = colorDisplayersList.front().Get();
+    if (!first || !dependencyContainerSO) co_return;
+    dependencyContainerSO->currentColorType = first->ColorType();
+    first->SetColorSize();
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
+        syringe->SetFullColor(true);
+}
+
+void GamePanelController::SyringeMoverPanelStatus(bool status) {
+    SetObjectActive(syringeMoverPanel.Get(), status);
+}
+
+void GamePanelController::CorrectScroll() {
+    if (ScrollRect* scroll = shopScrollRect.Get()) scroll->SetHorizontalNormalizedPosition(-1.0f);
+}
+
+void GamePanelController::ColorButtonDown() {
+    if (!canPushButton || pressHeld_) return;
+    SyringeController* syringe =
+        dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr;
+    if (!syringe) return;
+    pressHeld_ = true;
+    syringe->SetButtonPressed(true);
+    if (UiImage* image = setColorImage.Get(); image && colorButtonPressed)
+        image->SetSprite(colorButtonPressed);
+    PlayOnce(SoundType::Injection);
+    VibrationController::Vibrate(30);
+    if (JellyPieceController::ChangeColorAction.HasSubscribers())
+        JellyPieceController::ChangeColorAction.Raise();
+    syringe->ColorPress();
+}
+
+void GamePanelController::ColorButtonUp() {
+    // Matched to its press, not to the button's state: the contact may have ended (and disabled the
+    // button) while it was held, and the syringe must still stop pressing.
+    if (!pressHeld_) return;
+    pressHeld_ = false;
+    SyringeController* syringe =
+        dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr;
+    if (syringe) syringe->SetButtonPressed(false);
+    if (UiImage* image = setColorImage.Get(); image && colorButtonNotPressed)
+        image->SetSprite(colorButtonNotPressed);
+    if (Fluid::StartInjectionAction.HasSubscribers() && colorsStorageSO && dependencyContainerSO) {
+        const PieceColor* record = colorsStorageSO->FindColor(dependencyContainerSO->currentColorType);
+        Fluid::StartInjectionAction.Raise(false, record ? record->color : Color::White());
+    }
+    if (syringe) syringe->ColorPressPause();
+}
+
+void GamePanelController::FinishLevel() {
+    PlayOnce(SoundType::ButtonClick);
+    if (JellyPhysics::DisablePhysicsAction.HasSubscribers()) JellyPhysics::DisablePhysicsAction.Raise();
+    StartCoroutine(FinishingSequence());
+}
+
+Task GamePanelController::FinishingSequence() {
+    co_await WaitForEndOfFrame();
+    DependencyContainer* registry = dependencyContainerSO;
+    if (registry)
+        if (ScreenshotController* shot = registry->screenshotController.Get()) shot->TakeScreenshot();
+    if (registry)
+        if (SyringeController* syringe = registry->syringeController.Get()) syringe->SetStartPosition();
+    if (registry && ParticleController::PlayWorldspaceParticleAction.HasSubscribers())
+        if (GameObject* box = registry->jellyesContainer.Get())
+            ParticleController::PlayWorldspaceParticleAction.Raise(
+                ParticleType::DoneLevel, box->GetTransform().Position(), box->GetTransform().EulerAngles());
+    if (gameStorageSO && CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
+        const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
+        CameraController::SetCameraPositionFromCoordinate.Raise(
+            p.BaseCameraPosition(), p.BaseCameraRotation(), true,
+            [close = BoxController::CloseBoxAction.Handlers()] { close(); });
+    }
+    if (SyringeController::SyringeDisplayStatusAction.HasSubscribers())
+        SyringeController::SyringeDisplayStatusAction.Raise(false);
+    FinishLevelButtonStatusAction.Raise(false);
+}
+
+void GamePanelController::RefreshLevel() {
+    PlayOnce(SoundType::ButtonClick);
+    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
+        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
+    if (GameManager::PrepereLevelAction.HasSubscribers()) GameManager::PrepereLevelAction.Raise();
+    if (GameManager::LevelStartAction.HasSubscribers()) GameManager::LevelStartAction.Raise();
+}
+
+void GamePanelController::GoHome() {
+    PlayOnce(SoundType::ButtonClick);
+    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
+        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
+}
+
+} // namespace jm
