@@ -305,10 +305,8 @@ Task AutoPlayer::Stroke(Vector3 target) {
 Task AutoPlayer::SteerSyringe(Vector3 target) {
     SyringeController* syringe = assets->dependencyContainer.syringeController.Get();
     if (!syringe) co_return;
-    target.x =
-        std::clamp(target.x, SyringeController::leftBorder + 0.01f, SyringeController::rightBorder - 0.01f);
-    target.z =
-        std::clamp(target.z, SyringeController::downBorder + 0.01f, SyringeController::topBorder - 0.01f);
+    target.x = std::clamp(target.x, syringe->leftBorder + 0.01f, syringe->rightBorder - 0.01f);
+    target.z = std::clamp(target.z, syringe->downBorder + 0.01f, syringe->topBorder - 0.01f);
     const float deadReach = (stick ? stick->deadZone : 0.1f) * syringe->speed + 0.08f;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const Vector3 at = syringe->GetTransform().Position();
@@ -319,8 +317,8 @@ Task AutoPlayer::SteerSyringe(Vector3 target) {
             // Too close for the stick's dead zone: step away first, then come back.
             Vector2 away = length > 1e-4f ? -d / length : Vector2(1.0f, 0.0f);
             Vector3 detour = at + Vector3(away.x, 0.0f, away.y) * (deadReach + 0.15f);
-            if (detour.x < SyringeController::leftBorder || detour.x > SyringeController::rightBorder ||
-                detour.z < SyringeController::downBorder || detour.z > SyringeController::topBorder)
+            if (detour.x < syringe->leftBorder || detour.x > syringe->rightBorder ||
+                detour.z < syringe->downBorder || detour.z > syringe->topBorder)
                 detour = at - Vector3(away.x, 0.0f, away.y) * (deadReach + 0.15f) + Vector3(d.x, 0, d.y);
             co_await Stroke(detour);
         }
