@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean soak web web-deps web-test
+.PHONY: play test bench deps release debug asan format clean soak web web-deps web-test autoplay
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,11 @@ soak: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS) --target test_game_level
 	JM_LONG_SOAK=1 ./build/debug/tests/test_game_level --gtest_filter='ReachablePieces.RandomDrags*'
+
+# The scripted player on a level (LEVEL=Pear) or on every level (LEVEL=all), with its checks.
+LEVEL ?= Pear
+autoplay: release
+	bash scripts/autoplay-check.sh $(LEVEL) build/release/app/jellymould
 
 bench: deps
 	cmake --preset release -DJM_BUILD_TESTS=OFF -DJM_BUILD_BENCH=ON >/dev/null
