@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean soak web web-deps web-test autoplay
+.PHONY: play test bench deps release debug asan format clean fuzz soak soak-drags web web-deps web-test autoplay
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,7 +25,7 @@ asan: deps
 	ctest --preset asan -j $(JOBS)
 
 # The long random-drag soak of the puzzle (thousands of drags over every level).
-soak: deps
+soak-drags: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS) --target test_game_level
 	JM_LONG_SOAK=1 ./build/debug/tests/test_game_level --gtest_filter='ReachablePieces.RandomDrags*'
@@ -34,6 +34,18 @@ soak: deps
 LEVEL ?= Pear
 autoplay: release
 	bash scripts/autoplay-check.sh $(LEVEL) build/release/app/jellymould
+
+# libFuzzer targets with address and undefined-behaviour sanitizers (clang); FUZZ_SECONDS per target.
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
+	bash fuzz/run.sh build/fuzz/fuzz
+
+# Kills during saves, a corruption sweep of the store, memory over 100 scripted levels.
+soak: deps
+	cmake --preset release -DJM_BUILD_TESTS=OFF >/dev/null
+	cmake --build --preset release -j $(JOBS) --target soak_saves jellymould
+	bash soak/run.sh build/release
 
 bench: deps
 	cmake --preset release -DJM_BUILD_TESTS=OFF -DJM_BUILD_BENCH=ON >/dev/null

@@ -22,8 +22,10 @@ constexpr int FalloffColumns = 1024; // columns whose falloff is tabulated at on
 
 // Kernel entry points get a second, AVX2 build next to the baseline one, picked at load time by the
 // processor's features (no build flag needed); everything they call is inlined into each. Not under
-// ThreadSanitizer, whose instrumented load-time resolver would run before its runtime is up.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__SANITIZE_THREAD__)
+// ThreadSanitizer, whose instrumented load-time resolver would run before its runtime is up. Not under clang,
+// which cannot combine target_clones with flatten.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__)) &&                \
+    !defined(__SANITIZE_THREAD__)
 #define JM_KERNEL __attribute__((target_clones("avx2", "default"), flatten))
 #else
 #define JM_KERNEL

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The save soak (`make soak`): kills during saves, a corruption sweep of the store, then resident
+# memory over 100 levels played by the scripted player. One summary line per part; non-zero exit on
+# any failure. SOAK_CYCLES sets the number of kills (default 1000). The memory part needs the game's
+# scripted player (--autoplay all) to play 100 levels in one run; until it does, it reports pending.
+#   usage: soak/run.sh BUILD_DIR      (BUILD_DIR holds soak/soak_saves and app/jellymould)
+set -uo pipefail
+build="${1:-build/release}"
+cycles="${SOAK_CYCLES:-1000}"
+driver="$build/soak/soak_saves"
+game="$build/app/jellymould"
+work="$build/soak-work"
+rm -rf "$work"
+mkdir -p "$work"
+status=0
+summary=()
+
+echo "== kills during saves ($cycles cycles)"
+line=$("$driver" kills "$work/kills" "$cycles" | tail -1) || status=1
+summary+=("${line:-soak kills: did not finish}")
+
+echo "== corruption sweep of the store"
+line=$("$driver" sweep "$work/sweep" | tail -1) || status=1
+summary+=("${line:-soak sweep: did not finish}")
+
+echo "== memory over 100 levels"
+if ! "$game" --help 2>/dev/null | grep -q -- '--autoplay'; then
+  summary+=("soak memory: pending (this build's game has no --autoplay)")
+else
+  data="$work/memory"
+  mkdir -p "$data"
+  log="$work/memory.log"
+  samples="$work/memory.rss"
+  "$game" --headless --fixed-dt 0.02 --seed 1 --autoplay all --data-dir "$data" \
+    >"$log" 2>&1 &
+  pid=$!
+  : >"$samples"
+  # One sample a second: the finished-level count from the log, and the resident set in kB.
+  while kill -0 "$pid" 2>/dev/null; do
+    levels=$(grep -c 'autoplay: .* stars=' "$log" 2>/dev/null || true)
+    rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$rss" ] && echo "$levels $rss" >>"$samples"
+    sleep 1
+  done
+  wait "$pid"
+  code=$?
+  levels=$(grep -c 'autoplay: .* stars=' "$log" || true)
+  if [ "$code" -eq 0 ] && [ "$levels" -lt 100 ]; then
+    summary+=("soak memory: pending (the scripted player stopped after $levels levels; 100 are needed)")
+  else
+  line=$(awk -v levels="$levels" -v code="$code" '
+    $1 >= 10 { if (!base) base = $2; if ($2 > peak) peak = $2 }
+    END {
+      if (!base || levels < 100 || code != 0) {
+        printf "soak memory: %d levels played (exit %d), not enough to judge; FAILED\n", levels, code; exit 1 }
+      growth = 100.0 * (peak - base) / base
+      printf "soak memory: %d levels, %.0f MB after level 10, at most %.0f MB later (%+.1f %%)%s\n",
+        levels, base / 1024, peak / 1024, growth, growth <= 5 ? "" : "; FAILED (more than 5 %)"
+      exit growth <= 5 ? 0 : 1
+    }' "$samples") || status=1
+  summary+=("$line")
+  fi
+fi
+
+echo
+printf '%s\n' "${summary[@]}"
+exit $status
