@@ -23,6 +23,7 @@ const char* UsageText() {
            "  --quality low|medium|high|auto  render quality (default: the setting, else auto)\n"
            "  --audio-wave FILE     play into FILE (WAV) instead of the sound card\n"
            "  --autoplay [all]      a scripted player plays the level (all: every level) and exits\n"
+           "  --autoplay-levels N   the scripted player plays N levels, round the list (soaks)\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -83,7 +84,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         }
         const bool known = a == "--frames" || a == "--fixed-dt" || a == "--seed" || a == "--screenshot" ||
                            a == "--data-dir" || a == "--level" || a == "--compute" || a == "--quality" ||
-                           a == "--audio-wave";
+                           a == "--audio-wave" || a == "--autoplay-levels";
         if (!known) return fail("unknown option " + std::string(a));
         if (i + 1 >= argc) return fail(std::string(a) + " needs a value");
         const std::string_view v = argv[++i];
@@ -112,6 +113,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.dataDir = v;
         } else if (a == "--level") {
             o.level = v;
+        } else if (a == "--autoplay-levels") {
+            long levels = 0;
+            if (!ParseWhole(v, 100000L, levels) || levels == 0)
+                return fail("--autoplay-levels takes a whole number from 1 to 100000, not " + quoted);
+            o.autoplay = o.autoplayAll = true;
+            o.autoplayLevels = levels;
         } else if (a == "--audio-wave") {
             o.audioWave = v;
         } else if (a == "--compute") {

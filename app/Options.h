@@ -11,14 +11,15 @@ struct Options {
     std::optional<long> frames;   // exit after this many frames
     std::optional<float> fixedDt; // every frame counts this many seconds (reproducible runs)
     std::optional<unsigned long> seed;
-    std::string screenshot; // write the last frame here as PNG
-    std::string dataDir;    // overrides the persistent data folder
-    std::string level;      // start this level directly
-    std::string compute;    // "cpu" or "gl": the painter's backend
-    std::string quality;    // "low", "medium", "high" or "auto"; empty: the saved setting
-    std::string audioWave;  // record what the game plays to this WAV file
+    std::string screenshot;   // write the last frame here as PNG
+    std::string dataDir;      // overrides the persistent data folder
+    std::string level;        // start this level directly
+    std::string compute;      // "cpu" or "gl": the painter's backend
+    std::string quality;      // "low", "medium", "high" or "auto"; empty: the saved setting
+    std::string audioWave;    // record what the game plays to this WAV file
     bool autoplay = false;    // a scripted player plays the level and exits
     bool autoplayAll = false; // ... every level, in list order
+    long autoplayLevels = 0;  // ... this many levels, going round the list again (0: each level once)
     bool uiSample = false;
     bool help = false;
 };

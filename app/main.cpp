@@ -106,13 +106,14 @@ std::unique_ptr<AudioDevice> OpenAudio(const Options& options) {
 
 // The scripted player, feeding the platform's input queue as one finger.
 void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const GameSceneObjects& objects,
-                   bool all) {
+                   bool all, long levelCount) {
     auto* player = scene.CreateGameObject("AutoPlayer")->AddComponent<AutoPlayer>();
     player->assets = &assets;
     player->gamePanel = objects.panels.gamePanel;
     player->levelEndPanel = objects.panels.levelEndPanel;
     player->stick = objects.stick;
     player->playAll = all;
+    player->levelCount = levelCount;
     player->send = [&platform](AutoPlayer::Phase phase, Vector2 p) {
         const Platform::PointerPhase to = phase == AutoPlayer::Phase::Down ? Platform::PointerPhase::Down
                                           : phase == AutoPlayer::Phase::Up ? Platform::PointerPhase::Up
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
         if (options->autoplay) {
             // Without --level the scripted player plays what the game opens: Pear for a new player.
             if (!startLevel) startLevel = assets->levelStorage.LevelsList().front().levelName;
-            AddAutoPlayer(scene, platform, *assets, objects, options->autoplayAll);
+            AddAutoPlayer(scene, platform, *assets, objects, options->autoplayAll, options->autoplayLevels);
         }
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });

@@ -2,7 +2,7 @@
 # The save soak (`make soak`): kills during saves, a corruption sweep of the store, then resident
 # memory over 100 levels played by the scripted player. One summary line per part; non-zero exit on
 # any failure. SOAK_CYCLES sets the number of kills (default 1000). The memory part needs the game's
-# scripted player (--autoplay all) to play 100 levels in one run; until it does, it reports pending.
+# scripted player (--autoplay-levels) to play 100 levels in one run; without it, it reports pending.
 #   usage: soak/run.sh BUILD_DIR      (BUILD_DIR holds soak/soak_saves and app/jellymould)
 set -uo pipefail
 build="${1:-build/release}"
@@ -24,14 +24,14 @@ line=$("$driver" sweep "$work/sweep" | tail -1) || status=1
 summary+=("${line:-soak sweep: did not finish}")
 
 echo "== memory over 100 levels"
-if ! "$game" --help 2>/dev/null | grep -q -- '--autoplay'; then
-  summary+=("soak memory: pending (this build's game has no --autoplay)")
+if ! "$game" --help 2>/dev/null | grep -q -- '--autoplay-levels'; then
+  summary+=("soak memory: pending (this build's game has no --autoplay-levels)")
 else
   data="$work/memory"
   mkdir -p "$data"
   log="$work/memory.log"
   samples="$work/memory.rss"
-  "$game" --headless --fixed-dt 0.02 --seed 1 --autoplay all --data-dir "$data" \
+  "$game" --headless --fixed-dt 0.02 --seed 1 --autoplay-levels 100 --data-dir "$data" \
     >"$log" 2>&1 &
   pid=$!
   : >"$samples"

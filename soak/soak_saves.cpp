@@ -164,10 +164,9 @@ int Kills(const fs::path& dir, int cycles) {
         (void)recordOk;
         lastAck = std::max(lastAck, disk.recordResult);
     }
-    std::printf(
-        "soak kills: %d cycles, %d torn, %d lost (%d killed between the picture and the record, %d results "
-        "recorded)\n",
-        cycles, torn, lost, midWrite, lastAck);
+    std::printf("soak kills: %d cycles, %d torn, %d lost (%d kills left a save half done, %d results "
+                "recorded)\n",
+                cycles, torn, lost, midWrite, lastAck);
     return torn == 0 && lost == 0 ? 0 : 1;
 }
 

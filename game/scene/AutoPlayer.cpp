@@ -134,13 +134,17 @@ Task AutoPlayer::Play() {
 
     const std::vector<Level>& levels = assets->levelStorage.LevelsList();
     LevelNameType level = registry.currentLevelName;
-    for (;;) {
+    for (long played = 1;; ++played) {
         co_await PlayLevel(level);
         if (done_) co_return;
-        if (!playAll) break;
+        if (!playAll || (levelCount > 0 && played >= levelCount)) break;
         auto it =
             std::find_if(levels.begin(), levels.end(), [&](const Level& l) { return l.levelName == level; });
-        if (it == levels.end() || ++it == levels.end()) break;
+        if (it == levels.end()) break;
+        if (++it == levels.end()) {
+            if (levelCount == 0) break;
+            it = levels.begin(); // round again
+        }
         level = it->levelName;
         if (startLevel) startLevel(level);
         co_await NextFrame();

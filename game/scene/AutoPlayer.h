@@ -43,6 +43,7 @@ public:
     Ref<UI_Panel_LevelEnd> levelEndPanel;
     Ref<Joystick> stick;
     bool playAll = false;
+    long levelCount = 0;        // with playAll: levels to play, going round the list again (0: each once)
     float stallSeconds = 30.0f; // game time without progress before giving up
 
     void Start() override;

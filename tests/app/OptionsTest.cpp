@@ -26,6 +26,10 @@ TEST(OptionsTest, GoodValuesAreTaken) {
     EXPECT_EQ(o->dataDir, "d");
     EXPECT_EQ(o->level, "Pear");
     ASSERT_TRUE(Parse({"--frames", "0", "--fixed-dt", "1e-2", "--seed", "0"}, error));
+    o = Parse({"--autoplay-levels", "100"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->autoplay && o->autoplayAll);
+    EXPECT_EQ(o->autoplayLevels, 100);
 }
 
 TEST(OptionsTest, BadValuesAreRefusedWithTheOptionNamed) {
@@ -43,6 +47,8 @@ TEST(OptionsTest, BadValuesAreRefusedWithTheOptionNamed) {
         {"--seed", "1e300"},
         {"--seed", "nan"},
         {"--seed", "3 "},
+        {"--autoplay-levels", "0"},
+        {"--autoplay-levels", "-3"},
         {"--fixed-dt", "nan"},
         {"--fixed-dt", "inf"},
         {"--fixed-dt", "1e-50"},
