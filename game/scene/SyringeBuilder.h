@@ -40,11 +40,11 @@ Vector3 SyringeRotationAlong(const Vector3& needleDirection);
 struct SyringeSettings {
     Vector3 startPosition{1.87f, 0.212f, -0.35f}; // on the table beside the box, needle away
     Vector3 startRotation{-90.0f, -4.0f, 0.0f};
-    // Over the mould: leaning a little to the right and towards the player, the needle's point at
-    // (0, 0.22, 0) in the top of the jelly; steep enough that the whole syringe stays in the game
-    // view wherever the stick takes it.
-    Vector3 gamePosition{0.61f, 1.44f, -0.61f};
-    Vector3 gameRotation = SyringeRotationAlong(Vector3(-0.45f, -0.9f, 0.45f));
+    // Over the mould: the plunger leans away from the player and a little to the right, so the game
+    // camera sees the syringe from its side; the needle's point at (0, 0.22, 0) in the top of the
+    // jelly. Upright enough that the whole syringe stays in the game view wherever the stick takes it.
+    Vector3 gamePosition{0.362f, 0.857f, 1.302f};
+    Vector3 gameRotation = SyringeRotationAlong(Vector3(-0.25f, -0.44f, -0.9f));
     float tipReach = 1.32f; // the stick's borders let the needle's point cover |x|, |z| up to this
     Color jellyColor{1.0f, 0.42f, 0.62f, 1.0f};    // until the palette loads the first colour
     Color plasticColor{0.97f, 0.97f, 0.99f, 1.0f}; // flanges
