@@ -31,8 +31,8 @@ namespace jm {
 
 namespace {
 
-constexpr float AimSpacing = 0.3f;   // world units between the points the syringe is held over
-constexpr float HoldSeconds = 0.25f; // inject button held at each point
+constexpr float AimSpacing = 0.2f;   // world units between the points the syringe is held over
+constexpr float HoldSeconds = 0.6f;  // inject button held at each point
 constexpr float DragStepPixels = 24; // largest pointer step of a piece drag, per frame
 
 bool Active(const Component* c) {

@@ -301,7 +301,6 @@ UI_Panel_LevelEnd* BuildLevelEndPanel(Ui& ui, GameAssets& assets, RectTransform*
         s->GetTransform().SetLocalEulerAngles({0, 0, i == 0 ? 10.0f : i == 2 ? -10.0f : 0.0f});
         UiImage* star = ui.Shape(s, ImageShape::Star, Sun);
         star->starInnerRatio = 0.5f;
-        star->bottomColor = Color(1.0f, 0.62f, 0.14f, 1);
         star->outlineWidth = 6;
         star->outlineColor = Color(1.0f, 0.9f, 0.55f, 1);
         panel->starsList.emplace_back(star);
@@ -310,7 +309,7 @@ UI_Panel_LevelEnd* BuildLevelEndPanel(Ui& ui, GameAssets& assets, RectTransform*
 
     // The two pictures side by side.
     auto picture = [&](const char* name, float x, const char* caption, float tilt) {
-        RectTransform* p = ui.Node(name, f, {0.5f, 1}, {400, 460}, {x, -660});
+        RectTransform* p = ui.Node(name, f, {0.5f, 1}, {370, 420}, {x, -440});
         p->GetTransform().SetLocalEulerAngles({0, 0, tilt});
         ui.Shadow(p, ImageShape::RoundedRect, 30, 8, 24);
         ui.Shape(ui.Fill("Card", p), ImageShape::RoundedRect, Color::White(), 30);
@@ -324,10 +323,9 @@ UI_Panel_LevelEnd* BuildLevelEndPanel(Ui& ui, GameAssets& assets, RectTransform*
     panel->exampleImage = picture("Example", 212, "Goal", 2.5f);
 
     // The percentage and the back button.
-    panel->percentText = ui.Label(ui.Node("Percent", f, {0.5f, 0}, {600, 150}, {0, 330}), "0%", 130, Coral);
+    panel->percentText = ui.Label(ui.Node("Percent", f, {0.5f, 1}, {600, 150}, {0, -875}), "0%", 130, Coral);
     panel->format = "{0}%";
-    panel->backButton =
-        ui.PillButton(f, {0.5f, 0}, {0, 140}, {460, 140}, Coral, "Continue", IconType::BackArrow);
+    panel->backButton = ui.PillButton(f, {0.5f, 0}, {0, 70}, {500, 140}, Coral, "Continue");
 
     container->GetGameObject().SetActive(false);
     return panel;
