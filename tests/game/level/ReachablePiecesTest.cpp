@@ -2,7 +2,7 @@
 // through the pointer, every loose piece stays in sight, apart from the others and pickable, and a
 // piece placed over a loose one pushes it out onto the table. Includes the Pear soft-lock (the stem
 // left on the body's outline, then the body placed over it) and a random-drag soak over every level
-// (`make soak` runs it longer).
+// (`make soak-drags` runs it longer).
 
 #include "LevelPlayFixture.h"
 #include "engine/core/Random.h"
@@ -202,7 +202,7 @@ TEST_F(ReachablePieces, ReleasedPiecesRestOnTheTableOrTheMouldFloorAndHeldOnesSh
 }
 
 // Random drags over every level, a third of them aimed at the piece's own place, some beyond the
-// table's borders: no loose piece is ever out of sight, unpickable or overlapping. `make soak`
+// table's borders: no loose piece is ever out of sight, unpickable or overlapping. `make soak-drags`
 // (JM_LONG_SOAK=1) runs 2000 of them; the suite runs 160.
 TEST_F(ReachablePieces, RandomDragsNeverLoseAPiece) {
     const char* soak = std::getenv("JM_LONG_SOAK");
