@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PointerDispatcher.h"
 #include "engine/platform/sdl/Application.h"
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <pmmintrin.h>
@@ -83,6 +85,10 @@ PhysicsWorld& InstallSystems(Scene& scene, Platform& platform) {
     listener.up = [&pointer](int id, const Vector2& p) { pointer.PointerUp(id, p); };
     platform.AddPointerListener(std::move(listener));
     AddCanvasOverlay(platform.Renderer());
+    // Running tweens move things the loop may not see in the renderers (the canvas, a colour).
+    platform.AddWakeSource([] {
+        return TweenManager::Instance().ActiveCount() > 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    });
     return world;
 }
 
@@ -187,6 +193,13 @@ int main(int argc, char** argv) {
         painter->secondaryButtonHeld = [&platform] {
             return platform.IsPointerPressed(PointerId::MouseRight);
         };
+        // The swirl changes the painted texture, which the loop does not see: frames while the
+        // syringe injects and for a while after, as the colour settles.
+        platform.AddWakeSource([painter, settledAt = 0.0]() mutable {
+            constexpr double SettleSeconds = 3.0;
+            if (painter->Injection()) settledAt = Time::RealTime() + SettleSeconds;
+            return Time::RealTime() < settledAt ? 0.0 : std::numeric_limits<double>::infinity();
+        });
         if (GameObject* pointer = scene.Find("MouseInput"))
             pointer->GetComponent<MouseInput>()->primaryPointer = [&platform](Vector2& position) {
                 return platform.IsPointerPressed(PointerId::MouseLeft, &position) ||

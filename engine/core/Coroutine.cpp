@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace jm {
 namespace detail {
@@ -141,6 +142,25 @@ void CoroutineScheduler::Compact() {
             e->root = {};
         }
     std::erase_if(entries_, [](const auto& e) { return e->dead; });
+}
+
+bool CoroutineScheduler::WaitsForFrame() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const auto& e) {
+        return !e->dead && (e->kind == WaitKind::NextFrame || e->kind == WaitKind::EndOfFrame);
+    });
+}
+
+double CoroutineScheduler::SecondsUntilDue() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& e : entries_) {
+        if (e->dead) continue;
+        if (e->kind == WaitKind::GameTime)
+            soonest =
+                std::min(soonest, std::min(e->wakeAt - Time::GameTime(), double(Time::MaximumDeltaTime)));
+        else if (e->kind == WaitKind::RealTime)
+            soonest = std::min(soonest, e->wakeAt - Time::RealTime());
+    }
+    return std::max(soonest, 0.0);
 }
 
 std::size_t CoroutineScheduler::Count() const {

@@ -14,6 +14,7 @@
 // Update; WaitForEndOfFrame at the end of the frame.
 
 #include "engine/core/CoroutineSupport.h"
+
 #include <exception>
 #include <memory>
 #include <utility>
@@ -168,6 +169,12 @@ public:
     void ResumeDue();
     void ResumeEndOfFrame();
     std::size_t Count() const;
+    // For a loop that sleeps while nothing happens: true when a task waits for the next frame or
+    // its end (it needs frames to run); else the seconds until the earliest timed wait is due (0 when
+    // one is due now; infinity without any). Game-time waits count at most Time::MaximumDeltaTime,
+    // the game time a single frame can advance.
+    bool WaitsForFrame() const;
+    double SecondsUntilDue() const;
 
 private:
     void Resume(detail::CoroutineEntry& entry);

@@ -5,6 +5,9 @@
 #include "engine/render/GL.h"
 #include "engine/render/GLState.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/Screen.h"
 
@@ -28,6 +31,50 @@ int RenderSystem::AddOverlay(std::function<void()> draw) {
 
 void RenderSystem::RemoveOverlay(int handle) {
     std::erase_if(overlays_, [handle](const auto& o) { return o.first == handle; });
+}
+
+namespace {
+
+// FNV-1a over the bytes of each value mixed in.
+struct Signature {
+    std::uint64_t hash = 1469598103934665603ull;
+    template <typename T> void Mix(const T& value) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+};
+
+} // namespace
+
+bool RenderSystem::SceneChanged() {
+    Signature s;
+    for (const MeshRenderer* r : MeshRenderer::AllRenderers()) {
+        if (&r->GetScene() != &scene_) continue;
+        s.Mix(r);
+        s.Mix(r->GetTransform().LocalToWorldMatrix());
+        const Mesh* mesh = r->GetMesh();
+        s.Mix(mesh);
+        if (mesh) s.Mix(mesh->ShapeVersion());
+        for (const auto& material : r->SharedMaterials())
+            s.Mix(material.get());
+    }
+    for (const Camera* c : Camera::AllCameras()) {
+        if (&c->GetScene() != &scene_) continue;
+        s.Mix(c);
+        s.Mix(c->GetTransform().LocalToWorldMatrix());
+        s.Mix(c->BackgroundColor());
+    }
+    for (const Light* l : Light::AllLights()) {
+        if (&l->GetScene() != &scene_) continue;
+        s.Mix(l);
+        s.Mix(l->Direction());
+        s.Mix(l->GetColor());
+        s.Mix(l->Intensity());
+    }
+    const bool changed = s.hash != signature_;
+    signature_ = s.hash;
+    return changed;
 }
 
 void RenderSystem::RenderFrame(bool present) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Scene.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     void RenderFrame(bool present);
     void Render() override { RenderFrame(true); }
 
+    // True when what the cameras would draw differs from the last time this was asked: a renderer
+    // came, went, moved, or changed its mesh's shape or its materials; a camera or a light moved or
+    // changed. What the GPU holds (painted textures) and the overlays are not looked at. Allocates
+    // nothing. A loop that sleeps while nothing changes asks it after every frame.
+    bool SceneChanged();
+
     // Cameras drawn in the last frame.
     int CamerasRendered() const { return camerasRendered_; }
     Scene& GetScene() const { return scene_; }
@@ -43,6 +50,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> overlays_;
     std::function<void()> present_;
     std::vector<class Camera*> cameras_; // per-frame, capacity kept
+    std::uint64_t signature_ = 0;
     int nextHandle_ = 1;
     int camerasRendered_ = 0;
     bool enabled_ = true;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/image/Png.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/FramePacing.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/sdl/QuitSignals.h"
 #include "engine/platform/sdl/SdlGL.h"
@@ -21,6 +22,7 @@
 #endif
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -63,6 +65,7 @@ public:
     void SetWindowTitle(const std::string& title) override {
         SDL_SetWindowTitle(window_.window, title.c_str());
     }
+    void AddWakeSource(std::function<double()> source) override { wakeSources_.push_back(std::move(source)); }
 
     // The loop in three steps, so that a browser can run one frame per callback:
     // Begin builds the scene, Frame runs one frame (false once the loop is over), Finish writes
@@ -95,7 +98,11 @@ private:
         Vector2 position{0.0f};
     };
 
-    void PumpEvents();
+    // Handles every pending event (and queued pointer event); true when there was any.
+    bool PumpEvents();
+    double SecondsUntilWake() const;
+    // In a window: whether this frame is drawn, run without drawing, or skipped to sleep.
+    FrameAction Pace(bool events);
     void HandleWindowEvent(const SDL_WindowEvent& e);
     void UpdateScreenSize();
     void SetPaused(bool paused);
@@ -123,6 +130,8 @@ private:
     std::vector<std::pair<SDL_FingerID, int>> touches_; // finger -> pointer id
     std::vector<std::shared_ptr<void>> kept_;
     std::unique_ptr<SdlHaptics> haptics_;
+    std::vector<std::function<double()>> wakeSources_;
+    std::uint64_t lastChange_ = 0; // the counter when what the cameras draw last changed
     struct QueuedPointer {
         int id;
         PointerPhase phase;
@@ -254,13 +263,22 @@ void SdlPlatform::HandleWindowEvent(const SDL_WindowEvent& e) {
     UpdateScreenSize();
 }
 
-void SdlPlatform::PumpEvents() {
+double SdlPlatform::SecondsUntilWake() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& source : wakeSources_)
+        soonest = std::min(soonest, source());
+    return soonest;
+}
+
+bool SdlPlatform::PumpEvents() {
     if (QuitSignalPending() && !quit_) {
         Log::Info("platform: quitting on signal %d", QuitSignalNumber());
         quit_ = true;
     }
     SDL_Event e;
+    bool any = false;
     while (SDL_PollEvent(&e)) {
+        any = true;
         switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
@@ -325,6 +343,7 @@ void SdlPlatform::PumpEvents() {
     }
     std::vector<QueuedPointer> queued;
     queued.swap(queued_);
+    any = any || !queued.empty(); // a scripted player's pointer counts as input
     for (const QueuedPointer& q : queued) {
         if (q.phase == PointerPhase::Down)
             PointerDown(q.id, q.position);
@@ -334,6 +353,26 @@ void SdlPlatform::PumpEvents() {
             PointerUp(q.id, q.position);
     }
     SetPaused(focusLost_ || minimised_ || background_);
+    return any;
+}
+
+FrameAction SdlPlatform::Pace(bool events) {
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    FramePacingInputs in;
+    in.events = events;
+    in.secondsSinceChange = static_cast<double>(now - lastChange_) / frequency_;
+    in.tasksWaitForFrame = scene_.Coroutines().WaitsForFrame();
+    in.secondsUntilTimer = scene_.Coroutines().SecondsUntilDue();
+    in.secondsUntilWake = SecondsUntilWake();
+    in.secondsSinceFrame = static_cast<double>(now - last_) / frequency_;
+    const FramePacingDecision next = FramePacing::Decide(in);
+#if !defined(__EMSCRIPTEN__)
+    // The frame on screen stays; the next frame's time step spans the sleep. (The browser calls
+    // once per animation frame and cannot be held here: there a skipped frame simply returns.)
+    if (next.action == FrameAction::Sleep)
+        SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(next.sleepSeconds * 1000.0)));
+#endif
+    return next.action;
 }
 
 void SdlPlatform::SetUpVsync() {
@@ -386,11 +425,12 @@ void SdlPlatform::Begin(std::function<void(Scene&, Platform&)>& build) {
     });
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     last_ = SDL_GetPerformanceCounter();
+    lastChange_ = last_;
 }
 
 bool SdlPlatform::Frame() {
     if (quit_ || scene_.QuitRequested() || (config_.frames && frame_ >= *config_.frames)) return false;
-    PumpEvents();
+    const bool events = PumpEvents();
     if (quit_) return false;
     if (minimised_ && !config_.headless) {
 #if !defined(__EMSCRIPTEN__)
@@ -399,22 +439,34 @@ bool SdlPlatform::Frame() {
         last_ = SDL_GetPerformanceCounter();
         return true;
     }
+    // Reproducible and offscreen runs draw every frame.
+    const bool pacing = !config_.headless && !config_.fixedDt && !config_.frames;
+    const FrameAction action = pacing ? Pace(events) : FrameAction::Draw;
+    if (action == FrameAction::Sleep) return true;
+    const bool draw = action == FrameAction::Draw;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     const float dt = config_.fixedDt ? *config_.fixedDt
                                      : static_cast<float>(static_cast<double>(now - last_) / frequency_);
     last_ = now;
     captureNext_ = !config_.screenshot.empty() && config_.frames && frame_ + 1 == *config_.frames;
+    const bool rendering = renderer_.Enabled();
+    if (!draw) renderer_.SetEnabled(false); // a timed wait is due; nothing on screen moves
     scene_.RunFrame(dt);
-    RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_);
+    renderer_.SetEnabled(rendering);
+    if (draw)
+        RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_);
     ++frame_;
+    if (pacing && renderer_.SceneChanged()) lastChange_ = SDL_GetPerformanceCounter();
     if (haptics_) haptics_->Update(SDL_GetTicks64());
 #if !defined(__EMSCRIPTEN__)
-    LimitFrame(now); // the browser paces frames itself
+    if (draw) LimitFrame(now); // the browser paces frames itself
 #endif
     return true;
 }
 
 int SdlPlatform::Finish() {
+    Log::Info("platform: %ld frames run, %llu drawn", frame_,
+              static_cast<unsigned long long>(GraphicsDevice::FrameCount()));
     int code = exitCode_;
     if (!config_.screenshot.empty()) {
         if (!shot_.IsValid()) {

@@ -4,7 +4,10 @@
 //
 // One frame: platform events (pointer and touch as one stream, focus and minimise as application
 // pause, quit, window size: the screen size follows the drawable size after every window event),
-// then scene.RunFrame(dt), whose render phase ends in the buffer swap. Vsync is adaptive where the
+// then scene.RunFrame(dt), whose render phase ends in the buffer swap. In a window nothing is drawn
+// while nothing changes: the loop sleeps until an event, a timed wait or a wake source needs a frame
+// (FramePacing); a timed wait alone gets a frame of logic without drawing. Headless runs and runs
+// with a fixed frame time or a frame count draw every frame. Vsync is adaptive where the
 // driver offers it, else plain; where neither works (or the swap does not wait) a frame limiter
 // holds the frame rate. While the window is minimised no frames run.
 //
@@ -86,6 +89,10 @@ public:
     // listeners exactly like a touch or a click (position in drawable pixels, origin lower left).
     virtual void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) = 0;
     virtual void SetWindowTitle(const std::string& title) = 0;
+    // In a window the loop draws only while something changes (FramePacing) and sleeps otherwise.
+    // A wake source tells it about changes it cannot see in the scene's renderers: it returns the
+    // seconds until it needs a frame (0: now, infinity: not of itself). Asked after every frame.
+    virtual void AddWakeSource(std::function<double()> source) = 0;
 
     // Keeps an object alive for the run (a physics world, the canvas, services): owned objects are
     // destroyed in reverse order after the scene's ApplicationQuit and before the scene itself.

@@ -6,6 +6,7 @@
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,32 @@ TEST_F(SceneTest, NextFrameAndEndOfFrame) {
     EXPECT_EQ(w->log, (std::vector<std::string>{"f0"}));
     scene.RunFrame(0.016f);
     EXPECT_EQ(w->log, (std::vector<std::string>{"f0", "f1", "eof"}));
+}
+
+// What a sleeping loop reads off the scheduler: frames wanted, or the time until the next timer.
+TEST_F(SceneTest, TheSchedulerTellsWhenItNeedsAFrame) {
+    auto* w = scene.CreateGameObject("w")->AddComponent<Waiter>();
+    EXPECT_FALSE(scene.Coroutines().WaitsForFrame());
+    EXPECT_EQ(scene.Coroutines().SecondsUntilDue(), std::numeric_limits<double>::infinity()) << "no tasks";
+
+    w->StartCoroutine(w->WaitReal());
+    EXPECT_FALSE(scene.Coroutines().WaitsForFrame());
+    EXPECT_NEAR(scene.Coroutines().SecondsUntilDue(), 0.5, 1e-6);
+    test::RunFrames(scene, 12, 1.0f / 60.0f);
+    EXPECT_NEAR(scene.Coroutines().SecondsUntilDue(), 0.3, 1e-3);
+
+    // A game-time wait counts no more than one frame can advance game time.
+    w->StartCoroutine(w->Nested());
+    EXPECT_NEAR(scene.Coroutines().SecondsUntilDue(), 0.3, 1e-3);
+    test::RunFor(scene, 0.35f);
+    EXPECT_NEAR(scene.Coroutines().SecondsUntilDue(), 0.15, 0.02) << "the game wait is what is left";
+
+    w->StartCoroutine(w->Frames());
+    EXPECT_TRUE(scene.Coroutines().WaitsForFrame());
+    scene.RunFrame(0.016f);
+    EXPECT_FALSE(scene.Coroutines().WaitsForFrame());
+    test::RunFor(scene, 0.5f);
+    EXPECT_EQ(scene.Coroutines().SecondsUntilDue(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(SceneTest, NestedTaskRunsToItsEndFirst) {

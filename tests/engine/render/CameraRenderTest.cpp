@@ -234,5 +234,55 @@ TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
     RenderQuality::SetTier(RenderQualityTier::High);
 }
 
+// What a sleeping loop asks after each frame: did anything the cameras draw change?
+TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddCamera(scene);
+    GameObject* lightObject = scene.CreateGameObject("key");
+    auto* light = lightObject->AddComponent<Light>();
+    std::shared_ptr<Mesh> mesh = MakeQuad();
+    MeshRenderer* piece = AddRenderer(scene, "piece", mesh, FlatMaterial({10, 20, 30, 255}));
+    MeshRenderer* other = AddRenderer(scene, "other", MakeQuad(), FlatMaterial({10, 20, 30, 255}), {2, 0, 0});
+    EXPECT_TRUE(system.SceneChanged()) << "the first look";
+    EXPECT_FALSE(system.SceneChanged()) << "nothing changed";
+
+    const std::vector<Vector3> rest = mesh->Vertices();
+    std::vector<Vector3> bent = rest;
+    bent[2].z -= 0.1f;
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"the same vertices written again", [&] { mesh->SetVertices(rest); }, false},
+        {"the mesh bent (a wobble, particles)", [&] { mesh->SetVertices(bent); }, true},
+        {"a renderer moved",
+         [&] {
+             piece->GetTransform().SetPosition({0, 0.01f, 0});
+         },
+         true},
+        {"a renderer disabled", [&] { other->SetEnabled(false); }, true},
+        {"a material swapped",
+         [&] {
+             piece->SetSharedMaterial(FlatMaterial({1, 2, 3, 255}));
+         },
+         true},
+        {"the camera moved",
+         [&] {
+             camera->GetTransform().SetPosition({0, 0, -4});
+         },
+         true},
+        {"the light dimmed", [&] { light->SetIntensity(0.5f); }, true},
+        {"after all that", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        EXPECT_EQ(system.SceneChanged(), step.changed) << step.change;
+    }
+}
+
 } // namespace
 } // namespace jm

@@ -1,0 +1,69 @@
+#include "engine/platform/FramePacing.h"
+
+#include <gtest/gtest.h>
+
+namespace jm {
+namespace {
+
+constexpr double Never = std::numeric_limits<double>::infinity();
+
+// A screen on which nothing has changed for a while, no task waits and nobody asks for frames.
+FramePacingInputs Still() {
+    FramePacingInputs in;
+    in.secondsSinceChange = 10.0;
+    in.secondsSinceFrame = 0.2;
+    return in;
+}
+
+TEST(FramePacingTest, AStillScreenSleepsAndEachChangeWakesIt) {
+    const FramePacingDecision still = FramePacing::Decide(Still());
+    EXPECT_EQ(still.action, FrameAction::Sleep);
+    EXPECT_GT(still.sleepSeconds, 0.0);
+    EXPECT_LE(still.sleepSeconds, FramePacing::MaxSleepSeconds);
+
+    struct Case {
+        const char* change;
+        void (*make)(FramePacingInputs&);
+        FrameAction action;
+    };
+    const Case cases[] = {
+        {"an input or window event", [](FramePacingInputs& in) { in.events = true; }, FrameAction::Draw},
+        {"the picture changed just now (a tween, a body, a particle, the syringe)",
+         [](FramePacingInputs& in) { in.secondsSinceChange = 0.0; }, FrameAction::Draw},
+        {"the picture changed a moment ago: frames until it settles",
+         [](FramePacingInputs& in) { in.secondsSinceChange = 0.9 * FramePacing::SettleSeconds; },
+         FrameAction::Draw},
+        {"a task waits for the next frame", [](FramePacingInputs& in) { in.tasksWaitForFrame = true; },
+         FrameAction::Draw},
+        {"a wake source asks (the painter injecting)",
+         [](FramePacingInputs& in) { in.secondsUntilWake = 0.0; }, FrameAction::Draw},
+        {"a timed wait is due", [](FramePacingInputs& in) { in.secondsUntilTimer = 0.0; },
+         FrameAction::LogicOnly},
+        {"a second without any frame", [](FramePacingInputs& in) { in.secondsSinceFrame = 1.0; },
+         FrameAction::LogicOnly},
+        {"a timer later on", [](FramePacingInputs& in) { in.secondsUntilTimer = 3.0; }, FrameAction::Sleep},
+    };
+    for (const Case& c : cases) {
+        FramePacingInputs in = Still();
+        c.make(in);
+        EXPECT_EQ(FramePacing::Decide(in).action, c.action) << c.change;
+    }
+}
+
+TEST(FramePacingTest, TheSleepEndsInTimeForTheNextTimerWakeOrHeartbeat) {
+    FramePacingInputs in = Still();
+    in.secondsUntilTimer = 0.05;
+    EXPECT_DOUBLE_EQ(FramePacing::Decide(in).sleepSeconds, 0.05);
+    in = Still();
+    in.secondsUntilWake = 0.02;
+    EXPECT_DOUBLE_EQ(FramePacing::Decide(in).sleepSeconds, 0.02);
+    in = Still();
+    in.secondsSinceFrame = 0.9;
+    EXPECT_NEAR(FramePacing::Decide(in).sleepSeconds, FramePacing::HeartbeatSeconds - 0.9, 1e-9);
+    in = Still();
+    in.secondsUntilTimer = Never;
+    EXPECT_DOUBLE_EQ(FramePacing::Decide(in).sleepSeconds, FramePacing::MaxSleepSeconds);
+}
+
+} // namespace
+} // namespace jm
