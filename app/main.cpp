@@ -64,17 +64,17 @@ UiPointerPhase ToUiPhase(PointerEvent::Type type) {
 
 // The loop's systems: tweens, physics, and one pointer stream that the canvas sees first.
 PhysicsWorld& InstallSystems(Scene& scene, Platform& platform) {
-    scene.AddSystem(&TweenManager::Instance());
+    scene.System<TweenManager>();
     PhysicsWorld& world = platform.Keep(std::make_unique<PhysicsWorld>(scene));
     PointerDispatcher& pointer = platform.Keep(std::make_unique<PointerDispatcher>(scene, world));
-    pointer.SetScreenRay([](const Vector2& screen, Ray& ray) {
-        Camera* main = Camera::Main();
+    pointer.SetScreenRay([&scene](const Vector2& screen, Ray& ray) {
+        Camera* main = Camera::Main(scene);
         if (!main) return false;
         ray = main->ScreenPointToRay(screen);
         return true;
     });
-    pointer.SetCanvasHook([](const PointerEvent& e) {
-        return UiInput::HandlePointer({e.pointerId, ToUiPhase(e.type), e.position});
+    pointer.SetCanvasHook([&ui = UiInput::Of(scene)](const PointerEvent& e) {
+        return ui.HandlePointer({e.pointerId, ToUiPhase(e.type), e.position});
     });
     PointerListener listener;
     listener.down = [&pointer](int id, const Vector2& p) {

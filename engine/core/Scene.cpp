@@ -1,19 +1,59 @@
 #include "engine/core/Scene.h"
 
-#include "engine/core/Time.h"
-
 #include <algorithm>
 #include <cassert>
 
 namespace jm {
 
+namespace {
+
+// Scenes alive, oldest first; the one running a frame (or loading, or quitting); the one that ran
+// the last frame.
+std::vector<Scene*>& AliveScenes() {
+    static std::vector<Scene*> scenes;
+    return scenes;
+}
+Scene* running = nullptr;
+Scene* lastRun = nullptr;
+
+} // namespace
+
 Scene::Scene() {
-    Time::Reset();
+    AliveScenes().push_back(this);
 }
 
 Scene::~Scene() {
-    if (!tornDown_) TearDown();
-    coroutines_.StopAll();
+    {
+        CurrentScope current(*this);
+        if (!tornDown_) TearDown();
+        coroutines_.StopAll();
+        // Systems go after the objects that registered with them, the last made first.
+        for (auto it = ownedOrder_.rbegin(); it != ownedOrder_.rend(); ++it)
+            for (auto& owned : owned_)
+                if (owned.get() == *it) owned.reset();
+        ownedOrder_.clear();
+    }
+    std::erase(AliveScenes(), this);
+    if (lastRun == this) lastRun = nullptr;
+}
+
+Scene* Scene::Current() {
+    if (running) return running;
+    if (lastRun) return lastRun;
+    return AliveScenes().empty() ? nullptr : AliveScenes().front();
+}
+
+Scene::CurrentScope::CurrentScope(Scene& scene) : previous_(running) {
+    running = &scene;
+}
+
+Scene::CurrentScope::~CurrentScope() {
+    running = previous_;
+}
+
+int Scene::NextSystemSlot() {
+    static int next = 0;
+    return next++;
 }
 
 GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
@@ -55,6 +95,7 @@ void Scene::BeginLoading() {
 void Scene::EndLoading() {
     assert(loadingDepth_ > 0 && "Scene::EndLoading without BeginLoading");
     if (--loadingDepth_ > 0) return;
+    CurrentScope current(*this);
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (c && !c->awoken_ && !c->destroying_ && c->gameObject_->ActiveInHierarchy()) {
@@ -151,20 +192,22 @@ template <typename Fn> void Scene::ForEachLive(Fn&& fn) {
 }
 
 void Scene::RunFrame(float realDeltaSeconds) {
-    Time::BeginFrame(realDeltaSeconds);
+    CurrentScope current(*this);
+    lastRun = this;
+    clock_.BeginFrame(realDeltaSeconds);
 
     // Fixed steps in game time.
-    fixedAccumulator_ += Time::DeltaTime();
+    fixedAccumulator_ += clock_.DeltaTime();
     int steps = 0;
     while (fixedAccumulator_ + 1e-6f >= Time::FixedDeltaTime && steps < MaxFixedStepsPerFrame) {
         fixedAccumulator_ -= Time::FixedDeltaTime;
         fixedTime_ += Time::FixedDeltaTime;
         ++steps;
-        Time::BeginFixedStep(static_cast<float>(fixedTime_));
+        clock_.BeginFixedStep(static_cast<float>(fixedTime_));
         ForEachLive([](Component& c) { c.FixedUpdate(); });
         for (SceneSystem* s : systems_)
             s->FixedStep(Time::FixedDeltaTime);
-        Time::EndFixedStep();
+        clock_.EndFixedStep();
     }
     if (steps == MaxFixedStepsPerFrame) fixedAccumulator_ = 0; // drop what cannot be caught up
     fixedAccumulator_ = std::max(fixedAccumulator_, 0.0f);
@@ -195,11 +238,13 @@ void Scene::RunFrame(float realDeltaSeconds) {
 }
 
 void Scene::ApplicationPause(bool paused) {
+    CurrentScope current(*this);
     for (std::size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]; c && c->live_) c->OnApplicationPause(paused);
 }
 
 void Scene::ApplicationQuit() {
+    CurrentScope current(*this);
     quitRequested_ = true;
     for (std::size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]; c && c->live_) c->OnApplicationQuit();

@@ -11,12 +11,19 @@
 //   5. every system's Render (cameras, after-render callbacks, canvas)
 //   6. end of frame: WaitForEndOfFrame resumptions, then queued destructions
 // Destroy() disables at once and frees at the end of the frame.
+//
+// A scene owns its state: its clock (Time reads the current scene's), its component registries
+// (Components<T>()) and any per-scene state of a module (System<T>()). Several scenes can live at
+// once (an example picture is built in a scene of its own) without disturbing one another.
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace jm {
@@ -32,6 +39,26 @@ public:
     virtual void EndOfFrame() {}
     // A game object is about to be freed (its components have had OnDestroy).
     virtual void OnObjectDestroyed(GameObject& object) {}
+};
+
+// The enabled components of one type in a scene, in the order they were enabled. Components add
+// themselves in OnEnable and remove themselves in OnDisable.
+template <typename T> class ComponentRegistry {
+public:
+    void Add(T* component) {
+        if (std::find(items_.begin(), items_.end(), component) == items_.end()) items_.push_back(component);
+    }
+    void Remove(T* component) { std::erase(items_, component); }
+    bool Contains(const T* component) const {
+        return std::find(items_.begin(), items_.end(), component) != items_.end();
+    }
+    const std::vector<T*>& Items() const { return items_; }
+    std::vector<T*>& MutableItems() { return items_; } // reordering only (sorting by depth, order)
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<T*> items_;
 };
 
 class Scene {
@@ -69,12 +96,48 @@ public:
     void AddSystem(SceneSystem* system);
     void RemoveSystem(SceneSystem* system);
 
+    // Per-scene state of type T, made on first use (from the scene when T takes a Scene&) and
+    // destroyed with the scene, after its objects, in the reverse order of making.
+    template <typename T> T& System();
+    // The registry of enabled components of type T.
+    template <typename T> ComponentRegistry<T>& Components() { return System<ComponentRegistry<T>>(); }
+
+    // The scene's clock; Time reads the current scene's.
+    GameClock& Clock() { return clock_; }
+    // The scene that is running a frame (or loading, or quitting), else the one that ran the last
+    // frame, else the oldest scene alive; null when there is none.
+    static Scene* Current();
+
     CoroutineScheduler& Coroutines() { return coroutines_; }
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
     // Finds the first root-level or nested object with this name (set-up and tests only).
     GameObject* Find(std::string_view name) const;
 
 private:
+    struct OwnedBase {
+        virtual ~OwnedBase() = default;
+    };
+    template <typename T> struct Owned final : OwnedBase {
+        template <typename... A> explicit Owned(A&... args) : value(args...) {}
+        T value;
+    };
+    // Makes this scene current for a scope (a frame, loading, quitting).
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Scene& scene);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Scene* previous_;
+    };
+    static int NextSystemSlot();
+    template <typename T> static int SystemSlot() {
+        static const int slot = NextSystemSlot();
+        return slot;
+    }
+
     friend class GameObject;
     friend class Transform;
     friend class Component;
@@ -86,6 +149,9 @@ private:
     void TearDown();
     template <typename Fn> void ForEachLive(Fn&& fn);
 
+    GameClock clock_;
+    std::vector<std::unique_ptr<OwnedBase>> owned_; // by slot; null where not made
+    std::vector<OwnedBase*> ownedOrder_;            // order of making
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_; // creation order; null where destroyed
     std::vector<GameObject*> destroyQueue_;
@@ -98,6 +164,21 @@ private:
     bool quitRequested_ = false;
     bool tornDown_ = false;
 };
+
+template <typename T> T& Scene::System() {
+    const auto slot = static_cast<std::size_t>(SystemSlot<T>());
+    if (slot >= owned_.size()) owned_.resize(slot + 1);
+    if (!owned_[slot]) {
+        std::unique_ptr<Owned<T>> made;
+        if constexpr (std::is_constructible_v<T, Scene&>)
+            made = std::make_unique<Owned<T>>(*this);
+        else
+            made = std::make_unique<Owned<T>>();
+        ownedOrder_.push_back(made.get());
+        owned_[slot] = std::move(made);
+    }
+    return static_cast<Owned<T>*>(owned_[slot].get())->value;
+}
 
 // Destroys a game object (deferred to the end of the frame).
 void Destroy(GameObject* object);

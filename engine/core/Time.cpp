@@ -1,77 +1,75 @@
 #include "engine/core/Time.h"
 
+#include "engine/core/Scene.h"
+
 #include <algorithm>
 
 namespace jm {
 namespace {
 
-struct Clock {
-    double gameTime = 0;
-    double realTime = 0;
-    float deltaTime = 0;
-    float unscaledDeltaTime = 0;
-    float smoothDeltaTime = 0;
-    float timeScale = 1;
-    long frameCount = 0;
-    bool inFixedStep = false;
-    double fixedTime = 0;
-};
-Clock clock;
+GameClock& CurrentClock() {
+    static GameClock idle; // no scene alive: time stands at zero
+    Scene* scene = Scene::Current();
+    return scene ? scene->Clock() : idle;
+}
 
 } // namespace
 
+float GameClock::GameTime() const {
+    return static_cast<float>(inFixedStep_ ? fixedTime_ : gameTime_);
+}
+
+float GameClock::DeltaTime() const {
+    return inFixedStep_ ? Time::FixedDeltaTime * timeScale_ : deltaTime_;
+}
+
+void GameClock::SetTimeScale(float scale) {
+    timeScale_ = std::max(0.0f, scale);
+}
+
+void GameClock::BeginFrame(float realDeltaSeconds) {
+    const float real = std::max(0.0f, realDeltaSeconds);
+    unscaledDeltaTime_ = real;
+    realTime_ += real;
+    deltaTime_ = std::min(real, Time::MaximumDeltaTime) * timeScale_;
+    gameTime_ += deltaTime_;
+    // Exponential smoothing; the first frame seeds it.
+    smoothDeltaTime_ =
+        frameCount_ == 0 ? deltaTime_ : smoothDeltaTime_ + (deltaTime_ - smoothDeltaTime_) * 0.2f;
+    ++frameCount_;
+}
+
+void GameClock::BeginFixedStep(double fixedTime) {
+    inFixedStep_ = true;
+    fixedTime_ = fixedTime;
+}
+
 float Time::GameTime() {
-    return static_cast<float>(clock.inFixedStep ? clock.fixedTime : clock.gameTime);
+    return CurrentClock().GameTime();
 }
 float Time::RealTime() {
-    return static_cast<float>(clock.realTime);
+    return CurrentClock().RealTime();
 }
 float Time::DeltaTime() {
-    return clock.inFixedStep ? FixedDeltaTime * clock.timeScale : clock.deltaTime;
+    return CurrentClock().DeltaTime();
 }
 float Time::UnscaledDeltaTime() {
-    return clock.unscaledDeltaTime;
+    return CurrentClock().UnscaledDeltaTime();
 }
 float Time::SmoothDeltaTime() {
-    return clock.smoothDeltaTime;
+    return CurrentClock().SmoothDeltaTime();
 }
 float Time::TimeScale() {
-    return clock.timeScale;
+    return CurrentClock().TimeScale();
 }
 void Time::SetTimeScale(float scale) {
-    clock.timeScale = std::max(0.0f, scale);
+    CurrentClock().SetTimeScale(scale);
 }
 long Time::FrameCount() {
-    return clock.frameCount;
+    return CurrentClock().FrameCount();
 }
 bool Time::InFixedStep() {
-    return clock.inFixedStep;
-}
-
-void Time::BeginFrame(float realDeltaSeconds) {
-    const float real = std::max(0.0f, realDeltaSeconds);
-    clock.unscaledDeltaTime = real;
-    clock.realTime += real;
-    clock.deltaTime = std::min(real, MaximumDeltaTime) * clock.timeScale;
-    clock.gameTime += clock.deltaTime;
-    // Exponential smoothing; the first frame seeds it.
-    clock.smoothDeltaTime = clock.frameCount == 0
-                                ? clock.deltaTime
-                                : clock.smoothDeltaTime + (clock.deltaTime - clock.smoothDeltaTime) * 0.2f;
-    ++clock.frameCount;
-}
-
-void Time::BeginFixedStep(float fixedTime) {
-    clock.inFixedStep = true;
-    clock.fixedTime = fixedTime;
-}
-
-void Time::EndFixedStep() {
-    clock.inFixedStep = false;
-}
-
-void Time::Reset() {
-    clock = Clock{};
+    return CurrentClock().InFixedStep();
 }
 
 } // namespace jm

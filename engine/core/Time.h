@@ -1,7 +1,37 @@
 #pragma once
-// Clocks of the running scene. The scene advances them once per frame; everything reads them here.
+// Clocks. Each scene owns a GameClock and advances it once per frame; Time reads the clock of the
+// current scene (the one running a frame, else the one that ran the last frame; see Scene::Current).
+// With no scene alive Time reads a clock that stands at zero.
 
 namespace jm {
+
+class GameClock {
+public:
+    void BeginFrame(float realDeltaSeconds);
+    void BeginFixedStep(double fixedTime);
+    void EndFixedStep() { inFixedStep_ = false; }
+    void SetTimeScale(float scale);
+
+    float GameTime() const;
+    float RealTime() const { return static_cast<float>(realTime_); }
+    float DeltaTime() const;
+    float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float SmoothDeltaTime() const { return smoothDeltaTime_; }
+    float TimeScale() const { return timeScale_; }
+    long FrameCount() const { return frameCount_; }
+    bool InFixedStep() const { return inFixedStep_; }
+
+private:
+    double gameTime_ = 0;
+    double realTime_ = 0;
+    double fixedTime_ = 0;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    float smoothDeltaTime_ = 0;
+    float timeScale_ = 1;
+    long frameCount_ = 0;
+    bool inFixedStep_ = false;
+};
 
 class Time {
 public:
@@ -22,13 +52,6 @@ public:
     static void SetTimeScale(float scale);
     static long FrameCount();
     static bool InFixedStep();
-
-    // Called by the scene's loop.
-    static void BeginFrame(float realDeltaSeconds);
-    static void BeginFixedStep(float fixedTime);
-    static void EndFixedStep();
-    // Back to the start (tests, a new scene).
-    static void Reset();
 };
 
 } // namespace jm

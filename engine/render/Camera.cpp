@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/render/ForwardRenderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
@@ -10,32 +11,27 @@
 namespace jm {
 namespace {
 
-std::vector<Camera*>& Registry() {
-    static auto* cameras = new std::vector<Camera*>();
-    return *cameras;
-}
-
 std::uint64_t nextEnableOrder = 1;
 
 } // namespace
 
-Camera* Camera::Main() {
-    for (Camera* c : Registry())
+Camera* Camera::Main(Scene& scene) {
+    for (Camera* c : AllCameras(scene))
         if (c->GetGameObject().CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
-const std::vector<Camera*>& Camera::AllCameras() {
-    return Registry();
+const std::vector<Camera*>& Camera::AllCameras(Scene& scene) {
+    return scene.Components<Camera>().Items();
 }
 
 void Camera::OnEnable() {
     enableOrder_ = nextEnableOrder++;
-    Registry().push_back(this);
+    GetScene().Components<Camera>().Add(this);
 }
 
 void Camera::OnDisable() {
-    std::erase(Registry(), this);
+    GetScene().Components<Camera>().Remove(this);
 }
 
 Rect Camera::PixelRect() const {

@@ -35,10 +35,10 @@ public:
     using AfterRender = std::function<void(Camera&)>;
     static constexpr std::uint32_t AllLayers = 0xffffffffu;
 
-    // The first enabled camera tagged "MainCamera", or null.
-    static Camera* Main();
-    // Enabled cameras, in the order they were enabled.
-    static const std::vector<Camera*>& AllCameras();
+    // The first enabled camera of the scene tagged "MainCamera", or null.
+    static Camera* Main(Scene& scene);
+    // Enabled cameras of a scene, in the order they were enabled.
+    static const std::vector<Camera*>& AllCameras(Scene& scene);
 
     bool Orthographic() const { return orthographic_; }
     void SetOrthographic(bool orthographic) { orthographic_ = orthographic; }

@@ -1,6 +1,7 @@
 #include "engine/render/ForwardRenderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GL.h"
@@ -72,11 +73,10 @@ struct DrawItem {
     int order;   // position in the list: ties keep it (std::sort, which allocates nothing)
 };
 
-// Per-frame lists, kept between frames so that a steady scene allocates nothing.
-std::vector<DrawItem>& Items() {
-    static auto* items = new std::vector<DrawItem>();
-    return *items;
-}
+// The scene's per-frame draw list, kept between frames so that a steady scene allocates nothing.
+struct DrawItems {
+    std::vector<DrawItem> items;
+};
 
 struct Frustum {
     Vector4 planes[6];
@@ -113,8 +113,7 @@ float Brightness(const Light& l) {
 std::pair<Light*, Light*> KeyAndFill(Scene& scene) {
     Light* key = nullptr;
     Light* fill = nullptr;
-    for (Light* l : Light::AllLights()) {
-        if (&l->GetScene() != &scene) continue;
+    for (Light* l : Light::AllLights(scene)) {
         if (!key || Brightness(*l) > Brightness(*key)) {
             fill = key;
             key = l;
@@ -183,7 +182,7 @@ void RenderShadowMap(Scene& scene, Light& light) {
     const Matrix4x4 vp = light.ShadowViewProjection();
     auto& casters = CurrentCasters();
     casters.clear();
-    for (MeshRenderer* r : MeshRenderer::AllRenderers())
+    for (MeshRenderer* r : MeshRenderer::AllRenderers(scene))
         if (IsShadowCaster(*r, scene, light))
             casters.push_back(
                 {r, r->GetMesh(), r->GetMesh()->ShapeVersion(), r->GetTransform().LocalToWorldMatrix()});
@@ -340,10 +339,9 @@ void RenderCamera(Camera& camera) {
 
     const Frustum frustum(viewProjection);
     Shader* replacement = camera.ReplacementShader().get();
-    auto& items = Items();
+    auto& items = camera.GetScene().System<DrawItems>().items;
     items.clear();
-    for (MeshRenderer* r : MeshRenderer::AllRenderers()) {
-        if (&r->GetScene() != &camera.GetScene()) continue;
+    for (MeshRenderer* r : MeshRenderer::AllRenderers(camera.GetScene())) {
         if (!(camera.CullingMask() & (1u << r->GetGameObject().Layer()))) continue;
         Mesh* mesh = r->GetMesh();
         if (!mesh || mesh->VertexCount() == 0 || mesh->SubMeshCount() == 0) continue;

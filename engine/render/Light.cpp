@@ -1,31 +1,27 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 
 #include <algorithm>
 
 namespace jm {
 namespace {
 
-std::vector<Light*>& Registry() {
-    static auto* lights = new std::vector<Light*>();
-    return *lights;
-}
-
 Color ambientSky{0.50f, 0.52f, 0.58f, 1.0f};
 Color ambientGround{0.30f, 0.26f, 0.22f, 1.0f};
 
 } // namespace
 
-const std::vector<Light*>& Light::AllLights() {
-    return Registry();
+const std::vector<Light*>& Light::AllLights(Scene& scene) {
+    return scene.Components<Light>().Items();
 }
 
 void Light::OnEnable() {
-    Registry().push_back(this);
+    GetScene().Components<Light>().Add(this);
 }
 void Light::OnDisable() {
-    std::erase(Registry(), this);
+    GetScene().Components<Light>().Remove(this);
 }
 
 Vector3 Light::Direction() const {

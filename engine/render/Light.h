@@ -21,7 +21,8 @@ enum class LightShadows { None, Soft };
 
 class Light : public Component {
 public:
-    static const std::vector<Light*>& AllLights();
+    // Enabled lights of a scene, in the order they were enabled.
+    static const std::vector<Light*>& AllLights(Scene& scene);
 
     const Color& GetColor() const { return color_; }
     void SetColor(const Color& c) { color_ = c; }

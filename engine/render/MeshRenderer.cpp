@@ -1,30 +1,22 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 
 #include <algorithm>
 
 namespace jm {
-namespace {
-
-std::vector<MeshRenderer*>& Registry() {
-    static auto* renderers = new std::vector<MeshRenderer*>();
-    return *renderers;
-}
-
-} // namespace
-
-const std::vector<MeshRenderer*>& MeshRenderer::AllRenderers() {
-    return Registry();
+const std::vector<MeshRenderer*>& MeshRenderer::AllRenderers(Scene& scene) {
+    return scene.Components<MeshRenderer>().Items();
 }
 
 void MeshRenderer::OnEnable() {
-    Registry().push_back(this);
+    GetScene().Components<MeshRenderer>().Add(this);
 }
 void MeshRenderer::OnDisable() {
-    std::erase(Registry(), this);
+    GetScene().Components<MeshRenderer>().Remove(this);
 }
 
 void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {

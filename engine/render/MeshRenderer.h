@@ -18,8 +18,8 @@ class MeshFilter;
 
 class MeshRenderer : public Component {
 public:
-    // Enabled renderers, in the order they were enabled.
-    static const std::vector<MeshRenderer*>& AllRenderers();
+    // Enabled renderers of a scene, in the order they were enabled.
+    static const std::vector<MeshRenderer*>& AllRenderers(Scene& scene);
 
     const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return materials_; }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);

@@ -104,18 +104,15 @@ void RenderSystem::RenderFrame(bool present) {
 #endif
     render::PrepareLights(scene_, true);
 
-    cameras_.clear();
-    for (Camera* c : Camera::AllCameras())
-        if (&c->GetScene() == &scene_) cameras_.push_back(c);
+    const ComponentRegistry<Camera>& enabled = scene_.Components<Camera>();
+    cameras_.assign(enabled.begin(), enabled.end());
     std::sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
         if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
         return a->EnableOrder() < b->EnableOrder();
     });
     // A camera disabled by an earlier camera's callback is skipped.
     for (Camera* c : cameras_) {
-        if (std::find(Camera::AllCameras().begin(), Camera::AllCameras().end(), c) ==
-            Camera::AllCameras().end())
-            continue;
+        if (!enabled.Contains(c)) continue;
         render::RenderCamera(*c);
         ++camerasRendered_;
         c->RunAfterRenderCallbacks();

@@ -26,12 +26,20 @@ const void* CellOf(const Object* object) {
 } // namespace
 
 TweenManager& TweenManager::Instance() {
-    static TweenManager manager;
-    return manager;
+    if (Scene* scene = Scene::Current()) return scene->System<TweenManager>();
+    static TweenManager standalone;
+    return standalone;
 }
 
 TweenManager::TweenManager() = default;
-TweenManager::~TweenManager() = default;
+
+TweenManager::TweenManager(Scene& scene) : scene_(&scene) {
+    scene.AddSystem(this);
+}
+
+TweenManager::~TweenManager() {
+    if (scene_) scene_->RemoveSystem(this);
+}
 
 TweenManager::Scope::~Scope() {
     if (--manager.depth_ > 0) return;

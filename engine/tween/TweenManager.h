@@ -1,8 +1,8 @@
 #pragma once
-// Runs every tween of the process. The app installs the one manager into its scene:
-//   scene.AddSystem(&TweenManager::Instance());
-// and the scene advances it once per frame, after Update and coroutines and before LateUpdate, by
-// Time::DeltaTime() (or Time::UnscaledDeltaTime() for tweens set to unscaled time).
+// Runs the tweens of a scene. Each scene has its own manager, made and installed in its loop when its
+// first tween is made; Instance() is the current scene's (see Scene::Current). The scene advances it
+// once per frame, after Update and coroutines and before LateUpdate, by Time::DeltaTime() (or
+// Time::UnscaledDeltaTime() for tweens set to unscaled time).
 //
 // Rules of a step:
 //   - top-level tweens advance in the order they were made; a tween made during a step (for instance
@@ -26,10 +26,12 @@ namespace jm {
 
 class TweenManager final : public SceneSystem {
 public:
-    // The process-wide manager.
+    // The current scene's manager (a stand-alone one while no scene is alive).
     static TweenManager& Instance();
 
     TweenManager();
+    // A manager installed in the scene's loop for as long as it lives.
+    explicit TweenManager(Scene& scene);
     ~TweenManager() override;
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
@@ -82,6 +84,7 @@ private:
     friend class Tween;
     friend class Sequence;
     struct Slot;
+    Scene* scene_ = nullptr; // the scene whose loop runs this manager
     enum class Placement { End, WithLast, At };
     // Callbacks and steps run inside a scope; slots retired meanwhile are released when it closes.
     struct Scope {

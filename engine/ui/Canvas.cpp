@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
@@ -16,18 +17,14 @@
 namespace jm {
 namespace {
 
-std::vector<Canvas*>& Registry() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
-}
-
 std::optional<UiRect>& SafeAreaSetting() {
     static std::optional<UiRect> area;
     return area;
 }
 
-void SortRegistry() {
-    std::stable_sort(Registry().begin(), Registry().end(),
+void SortRegistry(Scene& scene) {
+    auto& all = scene.Components<Canvas>().MutableItems();
+    std::stable_sort(all.begin(), all.end(),
                      [](const Canvas* a, const Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
 }
 
@@ -79,7 +76,7 @@ const UiRect* ChildClip(const GameObject& go, const Matrix4x4& m, const UiRect* 
 
 void Canvas::SetSortingOrder(int order) {
     sortingOrder_ = order;
-    SortRegistry();
+    SortRegistry(GetScene());
 }
 
 Vector2 Canvas::ScreenSize() {
@@ -123,17 +120,16 @@ void Canvas::Awake() {
 }
 
 void Canvas::OnEnable() {
-    auto& all = Registry();
-    if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
-    SortRegistry();
+    GetScene().Components<Canvas>().Add(this);
+    SortRegistry(GetScene());
 }
 
 void Canvas::OnDisable() {
-    std::erase(Registry(), this);
+    GetScene().Components<Canvas>().Remove(this);
 }
 
-const std::vector<Canvas*>& Canvas::All() {
-    return Registry();
+const std::vector<Canvas*>& Canvas::All(Scene& scene) {
+    return scene.Components<Canvas>().Items();
 }
 
 void Canvas::ApplyScaler() {
@@ -206,11 +202,11 @@ void Canvas::Hit(GameObject& go, const Matrix4x4& parent, const UiRect* clip, Ve
         Hit(child->GetGameObject(), m, childClip, p, best);
 }
 
-void Canvas::BuildAll(UiDrawList& out) {
+void Canvas::BuildAll(Scene& scene, UiDrawList& out) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         out.Clear();
         GlyphAtlas& atlas = Font::Atlas();
-        for (Canvas* c : Registry())
+        for (Canvas* c : All(scene))
             c->BuildDrawList(out);
         if (!atlas.Overflowed()) return;
         // Out of glyph room: start the atlas again (bigger, the first time) and rebuild once.
@@ -218,8 +214,8 @@ void Canvas::BuildAll(UiDrawList& out) {
     }
 }
 
-Graphic* Canvas::RaycastAll(Vector2 p) {
-    auto& all = Registry();
+Graphic* Canvas::RaycastAll(Scene& scene, Vector2 p) {
+    const auto& all = All(scene);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (Graphic* g = (*it)->Raycast(p)) return g;
     return nullptr;

@@ -56,12 +56,12 @@ public:
     // The topmost enabled raycast-target graphic under a screen point, or null.
     Graphic* Raycast(Vector2 screenPoint);
 
-    // Enabled canvases, lowest sortingOrder first.
-    static const std::vector<Canvas*>& All();
+    // Enabled canvases of a scene, lowest sortingOrder first.
+    static const std::vector<Canvas*>& All(Scene& scene);
     // Every canvas's quads, in drawing order; rebuilt once if the glyph atlas ran out of room.
-    static void BuildAll(UiDrawList& out);
-    // The topmost raycast target of all canvases under a screen point, or null.
-    static Graphic* RaycastAll(Vector2 screenPoint);
+    static void BuildAll(Scene& scene, UiDrawList& out);
+    // The topmost raycast target of all the scene's canvases under a screen point, or null.
+    static Graphic* RaycastAll(Scene& scene, Vector2 screenPoint);
 
     void Awake() override;
     void OnEnable() override;

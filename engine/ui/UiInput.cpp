@@ -1,6 +1,7 @@
 #include "engine/ui/UiInput.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -9,9 +10,8 @@
 #include <vector>
 
 namespace jm {
-namespace {
 
-struct PointerState {
+struct UiInput::PointerState {
     int id = 0;
     bool down = false;
     bool ui = false; // the press was the canvas's
@@ -22,23 +22,9 @@ struct PointerState {
     Ref<UiBehaviour> enter; // currently entered (hover looks)
 };
 
-std::vector<PointerState>& States() {
-    static std::vector<PointerState> states = [] {
-        std::vector<PointerState> v;
-        v.reserve(16); // handlers never see their state move while a few fingers are down
-        return v;
-    }();
-    return states;
-}
+namespace {
 
-PointerState& StateOf(int id) {
-    auto& all = States();
-    for (PointerState& s : all)
-        if (s.id == id) return s;
-    all.push_back({});
-    all.back().id = id;
-    return all.back();
-}
+using PointerState = UiInput::PointerState;
 
 bool Live(UiBehaviour* b) {
     return b && b->IsActiveAndEnabled();
@@ -53,11 +39,6 @@ UiBehaviour* FindHandler(GameObject* go, unsigned mask) {
         }
     }
     return nullptr;
-}
-
-GameObject* HitObject(Vector2 p) {
-    Graphic* g = Canvas::RaycastAll(p);
-    return g ? &g->GetGameObject() : nullptr;
 }
 
 void UpdateEnter(PointerState& s, GameObject* hit) {
@@ -87,7 +68,32 @@ void Release(PointerState& s, bool allowClick) {
     s.data = {};
 }
 
-bool Press(PointerState& s, Vector2 position) {
+} // namespace
+
+UiInput::UiInput(Scene& scene) : scene_(scene) {
+    states_.reserve(16); // handlers never see their state move while a few fingers are down
+}
+
+UiInput::~UiInput() = default;
+
+UiInput& UiInput::Of(Scene& scene) {
+    return scene.System<UiInput>();
+}
+
+UiInput::PointerState& UiInput::StateOf(int id) {
+    for (PointerState& s : states_)
+        if (s.id == id) return s;
+    states_.push_back({});
+    states_.back().id = id;
+    return states_.back();
+}
+
+GameObject* UiInput::HitObject(Vector2 p) const {
+    Graphic* g = Canvas::RaycastAll(scene_, p);
+    return g ? &g->GetGameObject() : nullptr;
+}
+
+bool UiInput::Press(PointerState& s, Vector2 position) {
     GameObject* hit = HitObject(position);
     s.down = true;
     s.ui = hit != nullptr;
@@ -100,7 +106,7 @@ bool Press(PointerState& s, Vector2 position) {
     s.data.eligibleForClick = true;
     s.data.hitObject = hit;
     float scale = 1;
-    for (Canvas* c : Canvas::All())
+    for (Canvas* c : Canvas::All(scene_))
         if (hit->GetTransform().IsChildOf(c->GetTransform())) scale = c->ScaleFactor();
     s.dragThresholdPx = UiInput::DragThreshold * scale;
 
@@ -115,7 +121,7 @@ bool Press(PointerState& s, Vector2 position) {
     return true;
 }
 
-void Move(PointerState& s, Vector2 position) {
+void UiInput::Move(PointerState& s, Vector2 position) {
     s.data.delta = position - s.data.position;
     s.data.position = position;
     GameObject* hit = HitObject(position);
@@ -136,8 +142,6 @@ void Move(PointerState& s, Vector2 position) {
     }
     if (s.data.dragging && Live(drag = s.drag.Get())) drag->OnUiDrag(s.data);
 }
-
-} // namespace
 
 bool UiInput::HandlePointer(const UiPointerEvent& e) {
     PointerState& s = StateOf(e.pointerId);
@@ -177,25 +181,25 @@ bool UiInput::HandlePointerTopLeft(int pointerId, UiPointerPhase phase, Vector2 
     return HandlePointer({pointerId, phase, {p.x, screenHeight - p.y}});
 }
 
-bool UiInput::IsPointerOverUi(Vector2 p) {
-    return Canvas::RaycastAll(p) != nullptr;
+bool UiInput::IsPointerOverUi(Vector2 p) const {
+    return Canvas::RaycastAll(scene_, p) != nullptr;
 }
 
-bool UiInput::IsPointerOwnedByUi(int id) {
-    for (const PointerState& s : States())
+bool UiInput::IsPointerOwnedByUi(int id) const {
+    for (const PointerState& s : states_)
         if (s.id == id) return s.down && s.ui;
     return false;
 }
 
-int UiInput::PressedPointerCount() {
+int UiInput::PressedPointerCount() const {
     return static_cast<int>(
-        std::count_if(States().begin(), States().end(), [](const PointerState& s) { return s.down; }));
+        std::count_if(states_.begin(), states_.end(), [](const PointerState& s) { return s.down; }));
 }
 
 void UiInput::Reset() {
-    for (PointerState& s : States())
+    for (PointerState& s : states_)
         if (s.down && s.ui) Release(s, false);
-    States().clear();
+    states_.clear();
 }
 
 } // namespace jm

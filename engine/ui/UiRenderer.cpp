@@ -242,8 +242,8 @@ void UiRenderer::UploadAtlases() {
     glyphVersion_ = atlas.Version();
 }
 
-void UiRenderer::RenderCanvases(int width, int height) {
-    Canvas::BuildAll(list_);
+void UiRenderer::RenderCanvases(Scene& scene, int width, int height) {
+    Canvas::BuildAll(scene, list_);
     Draw(list_, width, height);
 }
 
@@ -314,8 +314,9 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
 }
 
 int AddCanvasOverlay(RenderSystem& renderSystem) {
-    return renderSystem.AddOverlay(
-        [] { UiRenderer::Shared().RenderCanvases(Screen::Width(), Screen::Height()); });
+    return renderSystem.AddOverlay([&scene = renderSystem.GetScene()] {
+        UiRenderer::Shared().RenderCanvases(scene, Screen::Width(), Screen::Height());
+    });
 }
 
 } // namespace jm

@@ -14,14 +14,16 @@
 namespace jm {
 
 class RenderSystem;
+class Scene;
 
 class UiRenderer {
 public:
     // The process-wide renderer (its GL objects live in the current context).
     static UiRenderer& Shared();
 
-    // Builds and draws every enabled canvas into the bound framebuffer of width x height pixels.
-    void RenderCanvases(int width, int height);
+    // Builds and draws every enabled canvas of the scene into the bound framebuffer of width x height
+    // pixels.
+    void RenderCanvases(Scene& scene, int width, int height);
     // Draws a built draw list into the bound framebuffer of width x height pixels.
     void Draw(const UiDrawList& list, int width, int height);
 

@@ -30,7 +30,7 @@ void CameraController::OnDestroy() {
 void CameraController::RecalculateOffsetCameraFromResolution() {
     height = static_cast<float>(Screen::Height());
     width = static_cast<float>(Screen::Width());
-    Camera* main = Camera::Main();
+    Camera* main = Camera::Main(GetScene());
     if (!main || width <= 0.0f) return;
     // Taller screens than the reference see a wider angle, so the sides of the view stay in sight.
     // A wider screen (a tablet, landscape) keeps the authored angle: narrowing it would cut the top

@@ -292,6 +292,55 @@ struct Listener : Component {
     void Heard(int v) { heard.push_back(v); }
 };
 
+// Registers itself with its scene while enabled, as the renderers, lights and cameras do.
+struct Registered : Component {
+    void OnEnable() override { GetScene().Components<Registered>().Add(this); }
+    void OnDisable() override { GetScene().Components<Registered>().Remove(this); }
+};
+
+TEST_F(SceneTest, ASecondSceneKeepsItsOwnClockAndRegistries) {
+    auto* mine = scene.CreateGameObject("mine")->AddComponent<Registered>();
+    Time::SetTimeScale(0.5f);
+    test::RunFrames(scene, 10, 0.1f);
+    {
+        Scene other; // built and torn down while the first one lives, as an example picture is
+        other.BeginLoading();
+        auto* theirs = other.CreateGameObject("theirs")->AddComponent<Registered>();
+        other.EndLoading();
+        EXPECT_EQ(other.Components<Registered>().Items(), std::vector<Registered*>{theirs});
+        other.RunFrame(1.0f);
+        EXPECT_FLOAT_EQ(other.Clock().GameTime(), 1.0f / 3.0f) << "a fresh clock, unscaled";
+    }
+    test::RunFrames(scene, 2, 0.1f);
+    EXPECT_FLOAT_EQ(Time::GameTime(), 0.6f);
+    EXPECT_EQ(Time::FrameCount(), 12);
+    EXPECT_EQ(scene.Components<Registered>().Items(), std::vector<Registered*>{mine});
+}
+
+TEST_F(SceneTest, SceneStateIsMadeOnceAndOutlivesTheObjects) {
+    struct Tally {
+        explicit Tally(Scene& s) : scene(&s) {}
+        Scene* scene;
+        int seen = 0;
+    };
+    struct Counted : Component {
+        void OnDestroy() override { ++GetScene().System<Tally>().seen; }
+    };
+    int* seen = nullptr;
+    {
+        Scene local;
+        local.CreateGameObject("a")->AddComponent<Counted>();
+        local.CreateGameObject("b")->AddComponent<Counted>();
+        Tally& tally = local.System<Tally>();
+        EXPECT_EQ(tally.scene, &local);
+        EXPECT_EQ(&local.System<Tally>(), &tally);
+        EXPECT_NE(&scene.System<Tally>(), &tally) << "each scene has its own";
+        seen = &tally.seen;
+        local.ApplicationQuit(); // teardown: OnDestroy reaches the state, which is still there
+        EXPECT_EQ(*seen, 2);
+    }
+}
+
 TEST_F(SceneTest, ListenedHandlersLeaveAfterOnDisableAndOnDestroy) {
     GameObject* go = scene.CreateGameObject("listener");
     auto* l = go->AddComponent<Listener>();

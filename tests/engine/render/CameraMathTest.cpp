@@ -74,13 +74,13 @@ TEST(CameraMathTarget, PixelRectFollowsTheTargetTextureNotTheScreen) {
 TEST(CameraMathTarget, MainIsTheFirstEnabledCameraTaggedMainCamera) {
     Scene scene;
     scene.CreateGameObject("other")->AddComponent<Camera>();
-    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(Camera::Main(scene), nullptr);
     GameObject* go = scene.CreateGameObject("main");
     go->SetTag("MainCamera");
     auto* main = go->AddComponent<Camera>();
-    EXPECT_EQ(Camera::Main(), main);
+    EXPECT_EQ(Camera::Main(scene), main);
     main->SetEnabled(false);
-    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(Camera::Main(scene), nullptr);
 }
 
 } // namespace

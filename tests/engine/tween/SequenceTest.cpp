@@ -110,34 +110,32 @@ TEST_F(SequenceTest, CompleteRunsEveryChildToItsEndInTimelineOrder) {
     EXPECT_EQ(journal.size(), 5u);
 }
 
-TEST_F(SequenceTest, KilledSequenceStopsItsChildrenAndControlsOnChildrenDoNothing) {
-    for (const bool complete : {false, true}) {
-        SCOPED_TRACE(complete);
-        Time::Reset();
-        journal.clear();
-        transform.SetLocalPosition(Vector3(0.0f));
-        Tween child =
-            Tweens::LocalMoveX(transform, 1.0f, 1.0f).SetEase(Ease::Linear).OnComplete(Mark("child"));
-        Sequence s = Tweens::Sequence().Append(child).OnComplete(Mark("sequence"));
-        Frames(4);
-        child.Pause();
-        child.Kill();
-        child.Complete();
-        EXPECT_TRUE(child.IsPlaying()) << "a child follows its sequence";
-        EXPECT_TRUE(journal.empty());
-        Frames(4);
-        EXPECT_FLOAT_EQ(transform.LocalPosition().x, 0.5f);
-        s.Pause();
-        EXPECT_FALSE(child.IsPlaying());
-        s.Kill(complete);
-        EXPECT_FALSE(child.IsActive());
-        EXPECT_FLOAT_EQ(transform.LocalPosition().x, complete ? 1.0f : 0.5f);
-        Frames(10);
-        EXPECT_FLOAT_EQ(transform.LocalPosition().x, complete ? 1.0f : 0.5f);
-        EXPECT_EQ(journal, complete ? (std::vector<std::string>{"child@8", "sequence@8"})
-                                    : std::vector<std::string>{});
-    }
+// Killed with complete = false and with complete = true.
+class KilledSequence : public TweenFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledSequence, StopsItsChildrenAndControlsOnChildrenDoNothing) {
+    const bool complete = GetParam();
+    Tween child = Tweens::LocalMoveX(transform, 1.0f, 1.0f).SetEase(Ease::Linear).OnComplete(Mark("child"));
+    Sequence s = Tweens::Sequence().Append(child).OnComplete(Mark("sequence"));
+    Frames(4);
+    child.Pause();
+    child.Kill();
+    child.Complete();
+    EXPECT_TRUE(child.IsPlaying()) << "a child follows its sequence";
+    EXPECT_TRUE(journal.empty());
+    Frames(4);
+    EXPECT_FLOAT_EQ(transform.LocalPosition().x, 0.5f);
+    s.Pause();
+    EXPECT_FALSE(child.IsPlaying());
+    s.Kill(complete);
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_FLOAT_EQ(transform.LocalPosition().x, complete ? 1.0f : 0.5f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(transform.LocalPosition().x, complete ? 1.0f : 0.5f);
+    EXPECT_EQ(journal,
+              complete ? (std::vector<std::string>{"child@8", "sequence@8"}) : std::vector<std::string>{});
 }
+INSTANTIATE_TEST_SUITE_P(SequenceTest, KilledSequence, ::testing::Bool());
 
 TEST_F(SequenceTest, ACallbackThatKillsItsSequenceEndsItThere) {
     Sequence s;

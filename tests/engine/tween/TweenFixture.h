@@ -1,6 +1,6 @@
 #pragma once
-// A scene with the tween manager installed, stepped at 1/16 s a frame (exact in binary, so frame
-// counts land exactly on tween ends).
+// A scene (its tween manager comes with its first tween), stepped at 1/16 s a frame (exact in binary, so
+// frame counts land exactly on tween ends).
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -18,15 +18,6 @@ namespace jm::test {
 class TweenFixture : public ::testing::Test {
 protected:
     static constexpr float Dt = 1.0f / 16.0f;
-
-    TweenFixture() {
-        TweenManager::Instance().Reset();
-        scene.AddSystem(&TweenManager::Instance());
-    }
-    ~TweenFixture() override {
-        TweenManager::Instance().Reset();
-        Time::Reset();
-    }
 
     void Frames(int count) { RunFrames(scene, count, Dt); }
     // A callback that notes its name and the frame it ran in ("A@4").

@@ -281,50 +281,47 @@ TEST_F(TweenTest, DestroyedTargetBeforeCompleteRunsNothing) {
     EXPECT_FALSE(t.IsActive());
 }
 
-TEST_F(TweenTest, KillAllStopsEveryTweenOnItsTarget) {
-    for (const bool complete : {false, true}) {
-        SCOPED_TRACE(complete);
-        TweenManager::Instance().Reset();
-        Time::Reset();
-        journal.clear();
-        GameObject* a = scene.CreateGameObject("a");
-        GameObject* b = scene.CreateGameObject("b");
-        Transform& ta = a->GetTransform();
-        Tween moveA = Tweens::MoveX(ta, 1.0f, 1.0f).OnComplete(Mark("moveA"));
-        Tween scaleA = Tweens::Scale(ta, 2.0f, 1.0f).OnComplete(Mark("scaleA"));
-        Tween moveB = Tweens::MoveX(b->GetTransform(), 1.0f, 1.0f).OnComplete(Mark("moveB"));
-        Sequence mixed = Tweens::Sequence()
-                             .Append(Tweens::MoveY(ta, 1.0f, 0.5f).OnComplete(Mark("seqA")))
-                             .Join(Tweens::MoveY(b->GetTransform(), 1.0f, 0.5f).OnComplete(Mark("seqB")))
-                             .OnComplete(Mark("mixed"));
-        Sequence onA = Tweens::Sequence().AppendInterval(1.0f).SetTarget(a).OnComplete(Mark("onA"));
-        Frames(2);
-        EXPECT_TRUE(Tweens::IsTweening(ta));
+// KillAll with complete = false and with complete = true.
+class KillAll : public TweenFixture, public ::testing::WithParamInterface<bool> {};
 
-        Tweens::KillAll(ta, complete);
-        EXPECT_FALSE(Tweens::IsTweening(a));
-        EXPECT_TRUE(Tweens::IsTweening(b));
-        for (Tween t : {moveA, scaleA, Tween(onA)})
-            EXPECT_FALSE(t.IsActive());
-        EXPECT_TRUE(moveB.IsActive());
-        EXPECT_TRUE(mixed.IsActive()) << "a sequence that only holds a tween on the target plays on";
-        if (complete) {
-            EXPECT_EQ(ta.Position(), Vector3(1, 1, 0));
-            EXPECT_EQ(ta.LocalScale(), Vector3(2.0f));
-            EXPECT_EQ(journal, (std::vector<std::string>{"moveA@2", "scaleA@2", "seqA@2", "onA@2"}));
-        } else {
-            EXPECT_TRUE(journal.empty());
-        }
-        const float yKilled = ta.Position().y;
-        Frames(16);
-        EXPECT_EQ(ta.Position().y, yKilled);
-        EXPECT_FLOAT_EQ(b->GetTransform().Position().y, 1.0f);
-        EXPECT_EQ(journal.back(), "moveB@16");
-        EXPECT_NE(std::find(journal.begin(), journal.end(), "mixed@8"), journal.end());
-        Destroy(a);
-        Destroy(b);
+TEST_P(KillAll, StopsEveryTweenOnItsTarget) {
+    const bool complete = GetParam();
+    GameObject* a = scene.CreateGameObject("a");
+    GameObject* b = scene.CreateGameObject("b");
+    Transform& ta = a->GetTransform();
+    Tween moveA = Tweens::MoveX(ta, 1.0f, 1.0f).OnComplete(Mark("moveA"));
+    Tween scaleA = Tweens::Scale(ta, 2.0f, 1.0f).OnComplete(Mark("scaleA"));
+    Tween moveB = Tweens::MoveX(b->GetTransform(), 1.0f, 1.0f).OnComplete(Mark("moveB"));
+    Sequence mixed = Tweens::Sequence()
+                         .Append(Tweens::MoveY(ta, 1.0f, 0.5f).OnComplete(Mark("seqA")))
+                         .Join(Tweens::MoveY(b->GetTransform(), 1.0f, 0.5f).OnComplete(Mark("seqB")))
+                         .OnComplete(Mark("mixed"));
+    Sequence onA = Tweens::Sequence().AppendInterval(1.0f).SetTarget(a).OnComplete(Mark("onA"));
+    Frames(2);
+    EXPECT_TRUE(Tweens::IsTweening(ta));
+
+    Tweens::KillAll(ta, complete);
+    EXPECT_FALSE(Tweens::IsTweening(a));
+    EXPECT_TRUE(Tweens::IsTweening(b));
+    for (Tween t : {moveA, scaleA, Tween(onA)})
+        EXPECT_FALSE(t.IsActive());
+    EXPECT_TRUE(moveB.IsActive());
+    EXPECT_TRUE(mixed.IsActive()) << "a sequence that only holds a tween on the target plays on";
+    if (complete) {
+        EXPECT_EQ(ta.Position(), Vector3(1, 1, 0));
+        EXPECT_EQ(ta.LocalScale(), Vector3(2.0f));
+        EXPECT_EQ(journal, (std::vector<std::string>{"moveA@2", "scaleA@2", "seqA@2", "onA@2"}));
+    } else {
+        EXPECT_TRUE(journal.empty());
     }
+    const float yKilled = ta.Position().y;
+    Frames(16);
+    EXPECT_EQ(ta.Position().y, yKilled);
+    EXPECT_FLOAT_EQ(b->GetTransform().Position().y, 1.0f);
+    EXPECT_EQ(journal.back(), "moveB@16");
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "mixed@8"), journal.end());
 }
+INSTANTIATE_TEST_SUITE_P(TweenTest, KillAll, ::testing::Bool());
 
 } // namespace
 } // namespace jm::test

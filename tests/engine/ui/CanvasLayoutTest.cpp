@@ -107,7 +107,8 @@ TEST_F(UiFixture, HitTestHonoursRotationAndScale) {
     };
     for (const Case& k : cases) {
         EXPECT_EQ(r->ContainsScreenPoint(c + k.offset), k.inside) << k.offset.x << ", " << k.offset.y;
-        EXPECT_EQ(UiInput::IsPointerOverUi(c + k.offset), k.inside) << k.offset.x << ", " << k.offset.y;
+        EXPECT_EQ(UiInput::Of(scene).IsPointerOverUi(c + k.offset), k.inside)
+            << k.offset.x << ", " << k.offset.y;
     }
 }
 
@@ -115,12 +116,12 @@ TEST_F(UiFixture, TopmostInactiveAndNonTargetElements) {
     RectTransform* back = Box("back", {0.5f, 0.5f}, {400, 400});
     RectTransform* front = Box("front", {0.5f, 0.5f}, {200, 200});
     const Vector2 c = CenterOf(*front);
-    EXPECT_EQ(Canvas::RaycastAll(c), front->GetGameObject().GetComponent<UiImage>())
+    EXPECT_EQ(Canvas::RaycastAll(scene, c), front->GetGameObject().GetComponent<UiImage>())
         << "later siblings draw on top";
     front->GetGameObject().SetActive(false);
-    EXPECT_EQ(Canvas::RaycastAll(c), back->GetGameObject().GetComponent<UiImage>());
+    EXPECT_EQ(Canvas::RaycastAll(scene, c), back->GetGameObject().GetComponent<UiImage>());
     back->GetGameObject().GetComponent<UiImage>()->raycastTarget = false;
-    EXPECT_EQ(Canvas::RaycastAll(c), nullptr);
+    EXPECT_EQ(Canvas::RaycastAll(scene, c), nullptr);
 }
 
 TEST_F(UiFixture, LayoutGroupsPlaceActiveChildren) {

@@ -31,7 +31,7 @@ protected:
         glViewport(0, 0, 108, 192);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        UiRenderer::Shared().RenderCanvases(108, 192);
+        UiRenderer::Shared().RenderCanvases(scene, 108, 192);
         pixels.assign(108 * 192 * 4, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, 108, 192, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

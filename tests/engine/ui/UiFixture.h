@@ -14,10 +14,7 @@ namespace jm::test {
 class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override { UseScreen(1080, 1920); }
-    void TearDown() override {
-        UiInput::Reset();
-        Canvas::ClearSafeArea();
-    }
+    void TearDown() override { Canvas::ClearSafeArea(); }
 
     void UseScreen(int w, int h) {
         Screen::SetSize(w, h);
@@ -44,9 +41,13 @@ protected:
     }
     Vector2 CenterOf(const RectTransform& rt) const { return rt.WorldRect().Center(); }
 
-    bool Down(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Down, p}); }
-    bool Move(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Move, p}); }
-    bool Up(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Up, p}); }
+    bool Down(Vector2 p, int id = 0) {
+        return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Down, p});
+    }
+    bool Move(Vector2 p, int id = 0) {
+        return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Move, p});
+    }
+    bool Up(Vector2 p, int id = 0) { return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Up, p}); }
     // Press, move in `steps` equal steps, one frame of `dt` each, and release.
     void Drag(Vector2 from, Vector2 to, int steps = 10, float dt = 1.0f / 60.0f, int id = 0) {
         Down(from, id);

@@ -24,7 +24,6 @@ template <typename T> std::vector<T*> All(GameObject& root) {
 class UiSampleTest : public ::testing::Test {
 protected:
     void SetUp() override { Screen::SetSize(540, 960); }
-    void TearDown() override { UiInput::Reset(); }
     Scene scene;
 };
 
@@ -71,8 +70,8 @@ TEST_F(UiSampleTest, ShowsEveryWidgetAndReportsWhatIsPressed) {
         if (b->GetGameObject().Name() == "PillButton") play = b;
     ASSERT_TRUE(play);
     const Vector2 at = RectOf(play->GetGameObject())->WorldRect().Center();
-    UiInput::HandlePointer({-1, UiPointerPhase::Down, at});
-    UiInput::HandlePointer({-1, UiPointerPhase::Up, at});
+    UiInput::Of(scene).HandlePointer({-1, UiPointerPhase::Down, at});
+    UiInput::Of(scene).HandlePointer({-1, UiPointerPhase::Up, at});
     EXPECT_EQ(status->GetText(), "Play tapped");
 }
 

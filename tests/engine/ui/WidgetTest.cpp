@@ -68,13 +68,13 @@ TEST_F(UiFixture, WorldPressesAndDragsStayInTheWorld) {
     EXPECT_FALSE(Move(in)) << "a world drag over a button stays in the world";
     EXPECT_FALSE(Up(in));
     EXPECT_EQ(clicks, 0);
-    EXPECT_FALSE(UiInput::IsPointerOwnedByUi(0));
+    EXPECT_FALSE(UiInput::Of(scene).IsPointerOwnedByUi(0));
 
     // Two pointers at once: a finger in the world does not disturb a finger on the button.
     EXPECT_TRUE(Down(in, 1));
     EXPECT_FALSE(Down(empty, 2));
     EXPECT_FALSE(Move(in, 2));
-    EXPECT_TRUE(UiInput::IsPointerOwnedByUi(1));
+    EXPECT_TRUE(UiInput::Of(scene).IsPointerOwnedByUi(1));
     EXPECT_FALSE(Up(in, 2));
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(Up(in, 1));
@@ -222,7 +222,7 @@ TEST_F(ScrollTest, ElasticEdgesSpringBackAndTapsStillClick) {
     Up(CenterOf(*first));
     EXPECT_EQ(clicks, 1) << "a tap on an entry clicks it";
     const RectTransform* hidden = RectOf(content->GetTransform().GetChild(5)->GetGameObject());
-    EXPECT_FALSE(UiInput::IsPointerOverUi(CenterOf(*hidden) + Vector2(0, 0)))
+    EXPECT_FALSE(UiInput::Of(scene).IsPointerOverUi(CenterOf(*hidden) + Vector2(0, 0)))
         << "clipped entries take no press";
 }
 

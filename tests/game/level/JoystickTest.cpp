@@ -32,15 +32,18 @@ protected:
         s->GetTransform().SetPosition({1.0f, 1.1f, -0.5f}); // after its rest pose
         stick = BuildSyringeMover(scene, canvas->Rect(), container);
     }
-    void TearDown() override { UiInput::Reset(); }
 
     void Show() {
         stick->SetVisible(true);
         canvas->UpdateLayout();
     }
-    bool Down(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Down, p}); }
-    bool Move(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Move, p}); }
-    bool Up(Vector2 p, int id = 0) { return UiInput::HandlePointer({id, UiPointerPhase::Up, p}); }
+    bool Down(Vector2 p, int id = 0) {
+        return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Down, p});
+    }
+    bool Move(Vector2 p, int id = 0) {
+        return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Move, p});
+    }
+    bool Up(Vector2 p, int id = 0) { return UiInput::Of(scene).HandlePointer({id, UiPointerPhase::Up, p}); }
     Vector2 BaseCenter() const { return stick->background->WorldRect().Center(); }
     Vector2 HandleCenter() const { return stick->handle->WorldRect().Center(); }
     bool BaseShown() const { return stick->background->GetGameObject().ActiveSelf(); }

@@ -71,7 +71,6 @@ protected:
 
     LevelPlayTest() : assets(SharedAssets()), prefs(data.Path() / "prefs.json") {
         Physics::ResetLayerCollisions();
-        TweenManager::Instance().Reset();
         assets.dependencyContainer = DependencyContainer();
         assets.playerStorage.SetStore(&prefs);
         assets.playerStorage.ConcretePlayer() = Player();
@@ -106,8 +105,6 @@ protected:
         Haptics::Install(nullptr);
         assets.playerStorage.SetStore(nullptr);
         assets.dependencyContainer = DependencyContainer();
-        TweenManager::Instance().Reset();
-        Time::Reset();
     }
 
     void Start(LevelNameType level) { StartLevelDirectly(assets, level); }

@@ -51,8 +51,6 @@ protected:
     }
 
     SyringeTest() {
-        TweenManager::Instance().Reset();
-        scene.AddSystem(&TweenManager::Instance());
         assets.gameStorage.gameBaseParameters.gameCameraPosition = Vector3(0.0f, 5.0f, -2.6f);
         assets.gameStorage.gameBaseParameters.gameCameraRotation = Vector3(62.0f, 0.0f, 0.0f);
         assets.dependencyContainer.currentLevelJellies = &pieces;
@@ -84,8 +82,6 @@ protected:
         GamePanelController::FinishLevelButtonStatusAction.RemoveListener(this);
         CameraController::SetCameraPositionFromCoordinate.RemoveListener(this);
         scene.ApplicationQuit();
-        TweenManager::Instance().Reset();
-        Time::Reset();
     }
 
     void Frames(int count) { RunFrames(scene, count, Dt); }

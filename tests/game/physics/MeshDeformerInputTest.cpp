@@ -76,7 +76,6 @@ protected:
         Fluid::SetMeshAction.RemoveListener(this);
         Fluid::SetInjectionPointAction.RemoveListener(this);
         GamePanelController::SetColorButtonStatusAction.RemoveListener(this);
-        Time::Reset();
     }
 
     // A piece at (x, 0, z); with `soft` it carries a JellyPhysics whose wobble is on.

@@ -25,8 +25,6 @@ std::shared_ptr<Mesh> Square() {
 
 class MeshDeformerTest : public ::testing::Test {
 protected:
-    ~MeshDeformerTest() override { Time::Reset(); }
-
     MeshDeformer* Make(Scene& scene, GameStorage& storage, float speed) {
         storage.gameBaseParameters.deformSpringForce = 2.0f;
         storage.gameBaseParameters.deformDamping = 1.0f;

@@ -76,7 +76,7 @@ protected:
 TEST_F(WorldBuilderTest, BuildsTheRigTheTableAndTheJellyContainer) {
     Build(1080, 1920);
     ASSERT_NE(world.mainCamera, nullptr);
-    EXPECT_EQ(Camera::Main(), world.mainCamera);
+    EXPECT_EQ(Camera::Main(scene), world.mainCamera);
     EXPECT_TRUE(world.cameraObject->CompareTag("MainCamera"));
     EXPECT_FALSE(world.mainCamera->Orthographic());
     ASSERT_NE(world.cameraController, nullptr);

@@ -15,18 +15,12 @@ namespace {
 class CameraControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TweenManager::Instance().Reset();
-        scene.AddSystem(&TweenManager::Instance());
         Screen::SetSize(1080, 1920);
         GameObject* rig = scene.CreateGameObject("Main Camera");
         rig->SetTag("MainCamera");
         camera = rig->AddComponent<Camera>();
         camera->SetFieldOfView(60.0f);
         controller = rig->AddComponent<CameraController>();
-    }
-    void TearDown() override {
-        scene.RemoveSystem(&TweenManager::Instance());
-        TweenManager::Instance().Reset();
     }
     void Request(Vector3 pos, bool tween, CameraController::AfterMove cb = {}) {
         CameraController::SetCameraPositionFromCoordinate.Raise(pos, Vector3(30, 0, 0), tween, std::move(cb));
