@@ -10,7 +10,7 @@ namespace jm {
 void MouseInput::Update() {
     Vector2 screen(0.0f);
     if (primaryPointer && primaryPointer(screen))
-        if (Camera* main = Camera::Main()) ray = main->ScreenPointToRay(screen);
+        if (Camera* main = Camera::Main(GetScene())) ray = main->ScreenPointToRay(screen);
     if (ray.direction == Vector3(0.0f)) return;
     if (!Physics::Raycast(ray, Physics::Infinity, Physics::DefaultRaycastLayers, hitInfo)) return;
     Collider* collider = hitInfo.collider.Get();

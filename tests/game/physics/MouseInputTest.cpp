@@ -52,7 +52,6 @@ protected:
     ~MouseInputTest() override {
         scene.ApplicationQuit();
         Screen::SetSize(0, 0);
-        Time::Reset();
     }
     float Speed() const {
         float sum = 0;

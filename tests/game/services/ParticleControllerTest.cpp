@@ -23,10 +23,7 @@ protected:
             << error;
         pool = BuildParticlePool(scene, assets);
     }
-    ~ParticlePool() override {
-        scene.ApplicationQuit();
-        Time::Reset();
-    }
+    ~ParticlePool() override { scene.ApplicationQuit(); }
 
     int CountOf(ParticleType type) const {
         int n = 0;
