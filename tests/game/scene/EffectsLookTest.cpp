@@ -70,7 +70,7 @@ void Shoot(const char* name, long frames, const std::function<void(Script&, Game
     config.screenshot = std::filesystem::path(KeepFolder()) / name;
     if (content) config.contentDir = content;
     const int code = RunApplication(config, [&](Scene& scene, Platform& platform) {
-        scene.AddSystem(&TweenManager::Instance());
+        scene.System<TweenManager>();
         platform.Keep(std::make_unique<PhysicsWorld>(scene));
         AddCanvasOverlay(platform.Renderer());
         BuildGameScene(scene, *assets);
@@ -81,8 +81,6 @@ void Shoot(const char* name, long frames, const std::function<void(Script&, Game
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(LoadPng(config.screenshot)) << config.screenshot;
-    TweenManager::Instance().Reset();
-    Time::Reset();
 }
 
 TEST(EffectsLook, Snap) {
