@@ -94,7 +94,7 @@ struct ColouringRig {
         scene = std::make_unique<Scene>();
         renderer = std::make_unique<RenderSystem>(*scene);
         renderer->SetPresent([] { Graphics::Finish(); });
-        scene->AddSystem(&TweenManager::Instance());
+        scene->System<TweenManager>();
         physics = std::make_unique<PhysicsWorld>(*scene);
         AddCanvasOverlay(*renderer);
         BuildGameScene(*scene, *assets);
@@ -129,12 +129,10 @@ struct ColouringRig {
         physics.reset();
         renderer.reset();
         scene.reset();
-        TweenManager::Instance().Reset();
         gl.reset();
         std::error_code ignored;
         fs::remove_all(dataFolder, ignored);
         DataFolder::Reset();
-        Time::Reset();
     }
 
     // One frame with the syringe a little further along its circle over the piece.
