@@ -64,7 +64,7 @@ UiPointerPhase ToUiPhase(PointerEvent::Type type) {
 
 // The loop's systems: tweens, physics, and one pointer stream that the canvas sees first.
 PhysicsWorld& InstallSystems(Scene& scene, Platform& platform) {
-    scene.System<TweenManager>();
+    TweenManager::Install(scene);
     PhysicsWorld& world = platform.Keep(std::make_unique<PhysicsWorld>(scene));
     PointerDispatcher& pointer = platform.Keep(std::make_unique<PointerDispatcher>(scene, world));
     pointer.SetScreenRay([&scene](const Vector2& screen, Ray& ray) {

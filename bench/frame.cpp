@@ -94,7 +94,7 @@ struct ColouringRig {
         scene = std::make_unique<Scene>();
         renderer = std::make_unique<RenderSystem>(*scene);
         renderer->SetPresent([] { Graphics::Finish(); });
-        scene->System<TweenManager>();
+        TweenManager::Install(*scene);
         physics = std::make_unique<PhysicsWorld>(*scene);
         AddCanvasOverlay(*renderer);
         BuildGameScene(*scene, *assets);

@@ -33,8 +33,12 @@ TweenManager& TweenManager::Instance() {
 
 TweenManager::TweenManager() = default;
 
-TweenManager::TweenManager(Scene& scene) : scene_(&scene) {
-    scene.AddSystem(this);
+TweenManager::TweenManager(Scene& scene) : scene_(&scene) {}
+
+TweenManager& TweenManager::Install(Scene& scene) {
+    TweenManager& manager = scene.System<TweenManager>();
+    scene.AddSystem(&manager);
+    return manager;
 }
 
 TweenManager::~TweenManager() {

@@ -1,8 +1,10 @@
 #pragma once
-// Runs the tweens of a scene. Each scene has its own manager, made and installed in its loop when its
-// first tween is made; Instance() is the current scene's (see Scene::Current). The scene advances it
-// once per frame, after Update and coroutines and before LateUpdate, by Time::DeltaTime() (or
-// Time::UnscaledDeltaTime() for tweens set to unscaled time).
+// Runs the tweens of a scene. Each scene has its own manager (Instance() is the current scene's, see
+// Scene::Current); the app installs it in the scene's loop once:
+//   TweenManager::Install(scene);
+// (a scene without it keeps its tweens where they are). The scene advances it once per frame, after Update
+// and coroutines and before LateUpdate, by Time::DeltaTime() (or Time::UnscaledDeltaTime() for tweens set to
+// unscaled time).
 //
 // Rules of a step:
 //   - top-level tweens advance in the order they were made; a tween made during a step (for instance
@@ -30,8 +32,10 @@ public:
     static TweenManager& Instance();
 
     TweenManager();
-    // A manager installed in the scene's loop for as long as it lives.
+    // The scene's own manager (see Scene::System).
     explicit TweenManager(Scene& scene);
+    // Installs the scene's manager in its loop and returns it.
+    static TweenManager& Install(Scene& scene);
     ~TweenManager() override;
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;

@@ -1,5 +1,5 @@
 #pragma once
-// A scene (its tween manager comes with its first tween), stepped at 1/16 s a frame (exact in binary, so
+// A scene with its tween manager installed, stepped at 1/16 s a frame (exact in binary, so
 // frame counts land exactly on tween ends).
 
 #include "engine/core/GameObject.h"
@@ -18,6 +18,8 @@ namespace jm::test {
 class TweenFixture : public ::testing::Test {
 protected:
     static constexpr float Dt = 1.0f / 16.0f;
+
+    TweenFixture() { TweenManager::Install(scene); }
 
     void Frames(int count) { RunFrames(scene, count, Dt); }
     // A callback that notes its name and the frame it ran in ("A@4").

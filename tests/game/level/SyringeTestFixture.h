@@ -51,6 +51,7 @@ protected:
     }
 
     SyringeTest() {
+        TweenManager::Install(scene);
         assets.gameStorage.gameBaseParameters.gameCameraPosition = Vector3(0.0f, 5.0f, -2.6f);
         assets.gameStorage.gameBaseParameters.gameCameraRotation = Vector3(62.0f, 0.0f, 0.0f);
         assets.dependencyContainer.currentLevelJellies = &pieces;

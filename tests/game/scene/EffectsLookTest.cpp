@@ -70,7 +70,7 @@ void Shoot(const char* name, long frames, const std::function<void(Script&, Game
     config.screenshot = std::filesystem::path(KeepFolder()) / name;
     if (content) config.contentDir = content;
     const int code = RunApplication(config, [&](Scene& scene, Platform& platform) {
-        scene.System<TweenManager>();
+        TweenManager::Install(scene);
         platform.Keep(std::make_unique<PhysicsWorld>(scene));
         AddCanvasOverlay(platform.Renderer());
         BuildGameScene(scene, *assets);

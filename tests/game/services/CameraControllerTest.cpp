@@ -15,6 +15,7 @@ namespace {
 class CameraControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TweenManager::Install(scene);
         Screen::SetSize(1080, 1920);
         GameObject* rig = scene.CreateGameObject("Main Camera");
         rig->SetTag("MainCamera");
