@@ -39,8 +39,8 @@ bool Active(const Component* c) {
     return c && c->GetGameObject().ActiveInHierarchy();
 }
 
-Vector2 ScreenOf(const Vector3& world) {
-    const Camera* camera = Camera::Main();
+Vector2 ScreenOf(Scene& scene, const Vector3& world) {
+    const Camera* camera = Camera::Main(scene);
     return camera ? Vector2(camera->WorldToScreenPoint(world)) : Vector2(0.0f);
 }
 
@@ -229,13 +229,13 @@ Task AutoPlayer::PlacePiece(int index) {
         if (glm::distance(Vector2(g.x, g.z), Vector2(middle.x, middle.z)) <
             glm::distance(Vector2(grip.x, grip.z), Vector2(middle.x, middle.z)))
             grip = g;
-    Vector2 pointer = ScreenOf(grip);
+    Vector2 pointer = ScreenOf(GetScene(), grip);
     send(Phase::Down, pointer);
     co_await NextFrame();
     for (int frame = 0; frame < 400 && piece->DragAndDrop() && piece->DragAndDrop()->CanDrag(); ++frame) {
         const Vector3 at = piece->GetTransform().Position();
         const Vector3 to = place->GetTransform().Position();
-        const Vector2 delta = ScreenOf(Vector3(to.x, at.y, to.z)) - ScreenOf(at);
+        const Vector2 delta = ScreenOf(GetScene(), Vector3(to.x, at.y, to.z)) - ScreenOf(GetScene(), at);
         const float length = glm::length(delta);
         pointer += length > DragStepPixels ? delta * (DragStepPixels / length) : delta;
         send(Phase::Move, pointer);

@@ -114,17 +114,16 @@ TEST(JoystickEdges, TheRingStaysOnScreenWhereverThePressIs) {
         Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), container);
         stick->SetVisible(true);
         for (const Vector2 press : {Vector2(2, 2), Vector2(w - 2.0f, 2), Vector2(w * 0.5f, 2)}) {
-            ASSERT_TRUE(UiInput::HandlePointer({0, UiPointerPhase::Down, press}));
+            ASSERT_TRUE(UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Down, press}));
             const UiRect ring = stick->background->WorldRect();
             EXPECT_GE(ring.x, 0.0f);
             EXPECT_GE(ring.y, 0.0f);
             EXPECT_LE(ring.XMax(), static_cast<float>(w));
             EXPECT_LE(ring.YMax(), static_cast<float>(h));
-            UiInput::HandlePointer({0, UiPointerPhase::Move, press + Vector2(0, 400)});
+            UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Move, press + Vector2(0, 400)});
             EXPECT_GT(stick->Vertical(), 0.5f) << "pushing up from the edge still steers";
-            UiInput::HandlePointer({0, UiPointerPhase::Up, press});
+            UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Up, press});
         }
-        UiInput::Reset();
     }
     Screen::SetSize(1080, 1920);
 }
