@@ -49,8 +49,7 @@ struct Signature {
 
 bool RenderSystem::SceneChanged() {
     Signature s;
-    for (const MeshRenderer* r : MeshRenderer::AllRenderers()) {
-        if (&r->GetScene() != &scene_) continue;
+    for (const MeshRenderer* r : MeshRenderer::AllRenderers(scene_)) {
         s.Mix(r);
         s.Mix(r->GetTransform().LocalToWorldMatrix());
         const Mesh* mesh = r->GetMesh();
@@ -59,14 +58,12 @@ bool RenderSystem::SceneChanged() {
         for (const auto& material : r->SharedMaterials())
             s.Mix(material.get());
     }
-    for (const Camera* c : Camera::AllCameras()) {
-        if (&c->GetScene() != &scene_) continue;
+    for (const Camera* c : Camera::AllCameras(scene_)) {
         s.Mix(c);
         s.Mix(c->GetTransform().LocalToWorldMatrix());
         s.Mix(c->BackgroundColor());
     }
-    for (const Light* l : Light::AllLights()) {
-        if (&l->GetScene() != &scene_) continue;
+    for (const Light* l : Light::AllLights(scene_)) {
         s.Mix(l);
         s.Mix(l->Direction());
         s.Mix(l->GetColor());
