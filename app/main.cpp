@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PointerDispatcher.h"
-#include "engine/platform/sdl/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/TweenManager.h"

@@ -111,6 +111,7 @@ public:
     // Removes the last callable added by `owner`.
     void RemoveListener(const void* owner) { RemoveLast(const_cast<void*>(owner), &FunctorThunk); }
 
+    // Runs the handlers; with none it does nothing, so a raiser needs no check of its own.
     void Raise(Args... args) const {
         // Holding our own reference keeps the snapshot alive even if a handler changes the list.
         const std::shared_ptr<const std::vector<Handler>> snapshot = handlers_;

@@ -10,7 +10,7 @@
 //   1. platform events: pointer and touch as one stream (PointerListener), focus and minimise as
 //      application pause, quit, window size (Screen follows the drawable size);
 //   2. scene.RunFrame(dt), whose render phase ends in the present;
-//   3. pacing (vsync or the frame limiter).
+//   3. pacing (vsync, the frame limiter, or sleeping until something needs a frame).
 // When the run ends: the screenshot (if asked), the scene's ApplicationQuit, the kept objects in
 // reverse order, then the scene.
 
@@ -84,6 +84,10 @@ public:
     // listeners exactly like a touch or a click (position in drawable pixels, origin lower left).
     virtual void QueuePointerEvent(int pointerId, PointerPhase phase, const Vector2& position) = 0;
     virtual void SetWindowTitle(const std::string& title) = 0;
+    // In a window the loop draws only while something changes (FramePacing) and sleeps otherwise.
+    // A wake source tells it about changes it cannot see in the scene's renderers: it returns the
+    // seconds until it needs a frame (0: now, infinity: not of itself). Asked after every frame.
+    virtual void AddWakeSource(std::function<double()> source) = 0;
 
     // Keeps an object alive for the run (a physics world, the canvas, services): owned objects are
     // destroyed in reverse order after the scene's ApplicationQuit and before the scene itself.

@@ -11,21 +11,18 @@
 namespace jm {
 
 void GameManager::OnEnable() {
-    LevelStartAction.Add<&GameManager::StartLevel>(this);
-    LevelFinishAction.Add<&GameManager::FinishLevel>(this);
-    PlayerLoadedAction.Add<&GameManager::PlayMusic>(this);
+    Listen<&GameManager::StartLevel>(LevelStartAction);
+    Listen<&GameManager::FinishLevel>(LevelFinishAction);
+    Listen<&GameManager::PlayMusic>(PlayerLoadedAction);
 }
 
 void GameManager::OnDisable() {
-    LevelStartAction.Remove<&GameManager::StartLevel>(this);
-    LevelFinishAction.Remove<&GameManager::FinishLevel>(this);
-    PlayerLoadedAction.Remove<&GameManager::PlayMusic>(this);
     SavePlayer();
 }
 
 void GameManager::Start() {
     // Every component of the scene has been created and enabled by now, so all subscribers are in.
-    if (GameStartAction.HasSubscribers()) GameStartAction.Raise();
+    GameStartAction.Raise();
 }
 
 void GameManager::OnApplicationPause(bool paused) {
@@ -41,8 +38,7 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::PlayMusic() {
-    if (SoundManager::PlaySomeSoundContinuous.HasSubscribers())
-        SoundManager::PlaySomeSoundContinuous.Raise(SoundType::MainMelody, [] { return true; });
+    SoundManager::PlaySomeSoundContinuous.Raise(SoundType::MainMelody, [] { return true; });
 }
 
 int GameManager::CurrentLevelNumber() const {

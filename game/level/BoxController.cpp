@@ -106,8 +106,7 @@ void BoxController::EndBoxAnimation(unsigned run) {
     if (run != run_) return;
     Keep(Tweens::MoveY(GetTransform(), 20.0f, 0.5f).SetDelay(0.5f).OnComplete([this, run] {
         if (run != run_) return;
-        if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
-            SoundManager::PlaySomeSoundOnce.Raise(SoundType::Excellent);
+        SoundManager::PlaySomeSoundOnce.Raise(SoundType::Excellent);
         if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers()) {
             ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Emoji, Vector3(0, 5, 0),
                                                                    Vector3(0.0f));
@@ -124,7 +123,7 @@ void BoxController::EndBoxAnimation(unsigned run) {
 void BoxController::Finished(unsigned run) {
     if (run != run_) return;
     running_ = false;
-    if (GameManager::LevelFinishAction.HasSubscribers()) GameManager::LevelFinishAction.Raise();
+    GameManager::LevelFinishAction.Raise();
 }
 
 } // namespace jm

@@ -16,7 +16,7 @@ namespace jm {
 namespace {
 
 void PlaySound(SoundType sound) {
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers()) SoundManager::PlaySomeSoundOnce.Raise(sound);
+    SoundManager::PlaySomeSoundOnce.Raise(sound);
 }
 
 bool IsSyringe(const Collision& collision) {
@@ -36,12 +36,9 @@ bool IsSimulatedContact(const Rigidbody* own, const Collision& collision) {
 } // namespace
 
 void JellyPieceController::OnEnable() {
-    ChangeColorAction.Add<&JellyPieceController::ChangeColor>(this);
+    Listen<&JellyPieceController::ChangeColor>(ChangeColorAction);
 }
 
-void JellyPieceController::OnDisable() {
-    ChangeColorAction.Remove<&JellyPieceController::ChangeColor>(this);
-}
 
 void JellyPieceController::OnCollisionEnter(const Collision& collision) {
     if (!collision.gameObject) return;

@@ -52,7 +52,6 @@ public:
     void ChangeColor();
 
     void OnEnable() override;
-    void OnDisable() override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnCollisionStay(const Collision& collision) override;
     void OnCollisionExit(const Collision& collision) override;

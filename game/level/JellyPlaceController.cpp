@@ -24,11 +24,9 @@ void JellyPlaceController::OnTriggerEnter(Collider& other) {
     DragAndDrop* piece = dependencyContainerSO->currentDragAndDrop.Get();
     if (!piece) return;
 
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
-        SoundManager::PlaySomeSoundOnce.Raise(SoundType::RightPiece);
+    SoundManager::PlaySomeSoundOnce.Raise(SoundType::RightPiece);
     Transform& place = GetTransform();
-    if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers())
-        ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::RightPiece, place.Position(),
+    ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::RightPiece, place.Position(),
                                                                place.EulerAngles());
     isFree = false;
 

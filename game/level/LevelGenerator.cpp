@@ -17,14 +17,10 @@ void LevelGenerator::Awake() {
 }
 
 void LevelGenerator::OnEnable() {
-    GameManager::PrepereLevelAction.Add<&LevelGenerator::ClearLevel>(this);
-    GameManager::LevelStartAction.Add<&LevelGenerator::CreateLevel>(this);
+    Listen<&LevelGenerator::ClearLevel>(GameManager::PrepereLevelAction);
+    Listen<&LevelGenerator::CreateLevel>(GameManager::LevelStartAction);
 }
 
-void LevelGenerator::OnDisable() {
-    GameManager::PrepereLevelAction.Remove<&LevelGenerator::ClearLevel>(this);
-    GameManager::LevelStartAction.Remove<&LevelGenerator::CreateLevel>(this);
-}
 
 void LevelGenerator::ClearLevel() {
     Scene& scene = GetScene();

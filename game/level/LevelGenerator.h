@@ -41,7 +41,6 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void KeepPiecesApart(const Transform* container);

@@ -44,14 +44,10 @@ void SyringeController::Awake() {
 }
 
 void SyringeController::OnEnable() {
-    GameManager::PrepereLevelAction.Add<&SyringeController::PrepareForLevel>(this);
-    ReloadColorAction.Add<&SyringeController::ReloadColor>(this);
+    Listen<&SyringeController::PrepareForLevel>(GameManager::PrepereLevelAction);
+    Listen<&SyringeController::ReloadColor>(ReloadColorAction);
 }
 
-void SyringeController::OnDisable() {
-    GameManager::PrepereLevelAction.Remove<&SyringeController::PrepareForLevel>(this);
-    ReloadColorAction.Remove<&SyringeController::ReloadColor>(this);
-}
 
 void SyringeController::PrepareForLevel() {
     // End what is under way first: a flight that went on would carry the syringe back over the
@@ -67,7 +63,7 @@ void SyringeController::PrepareForLevel() {
     Transform& t = GetTransform();
     t.SetPosition(startPosition);
     t.SetEulerAngles(startRotation);
-    if (SyringeDisplayStatusAction.HasSubscribers()) SyringeDisplayStatusAction.Raise(false);
+    SyringeDisplayStatusAction.Raise(false);
 }
 
 void SyringeController::Update() {
@@ -121,7 +117,7 @@ void SyringeController::SetGamePosition() {
 }
 
 void SyringeController::Arrive() {
-    if (SyringeDisplayStatusAction.HasSubscribers()) SyringeDisplayStatusAction.Raise(true);
+    SyringeDisplayStatusAction.Raise(true);
     const JellyPieceList* pieces =
         dependencyContainerSO ? dependencyContainerSO->currentLevelJellies : nullptr;
     if (!pieces) return;
@@ -150,8 +146,7 @@ void SyringeController::CheckColorized() {
     if (!pieces) return;
     for (const Ref<JellyPieceController>& piece : *pieces)
         if (piece && !piece->Colored()) return;
-    if (GamePanelController::FinishLevelButtonStatusAction.HasSubscribers())
-        GamePanelController::FinishLevelButtonStatusAction.Raise(true);
+    GamePanelController::FinishLevelButtonStatusAction.Raise(true);
 }
 
 void SyringeController::ReloadColor(Color color) {
@@ -208,8 +203,7 @@ void SyringeController::ColorPressPause() {
 
 void SyringeController::Emptied() {
     // The painter stops even though the button may still be held.
-    if (Fluid::StartInjectionAction.HasSubscribers())
-        Fluid::StartInjectionAction.Raise(false, Color::White());
+    Fluid::StartInjectionAction.Raise(false, Color::White());
     if (GameObject* press = pressTransform.Get())
         Tweens::LocalMoveY(press->GetTransform(), PressFull, RefillTime);
     if (GameObject* jelly = colorContainer.Get()) Tweens::ScaleY(jelly->GetTransform(), 1.0f, RefillTime);

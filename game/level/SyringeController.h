@@ -101,7 +101,6 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
     void Update() override;
 
 private:

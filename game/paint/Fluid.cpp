@@ -71,10 +71,10 @@ GlComputeBackend* Fluid::GlBackend() const {
 // --- lifecycle -----------------------------------------------------------------------------------
 
 void Fluid::OnEnable() {
-    StartInjectionAction.Add<&Fluid::StartInjection>(this);
-    SetMeshAction.Add<&Fluid::SetMesh>(this);
-    SetInjectionPointAction.Add<&Fluid::SetInjectionPoint>(this);
-    GameManager::LevelStartAction.Add<&Fluid::LevelStart>(this);
+    Listen<&Fluid::StartInjection>(StartInjectionAction);
+    Listen<&Fluid::SetMesh>(SetMeshAction);
+    Listen<&Fluid::SetInjectionPoint>(SetInjectionPointAction);
+    Listen<&Fluid::LevelStart>(GameManager::LevelStartAction);
     if (Camera* camera = GetGameObject().GetComponent<Camera>()) {
         host_ = camera;
         afterRenderHandle_ = camera->AddAfterRenderCallback([this](Camera&) { HandOver(); });
@@ -84,10 +84,6 @@ void Fluid::OnEnable() {
 }
 
 void Fluid::OnDisable() {
-    StartInjectionAction.Remove<&Fluid::StartInjection>(this);
-    SetMeshAction.Remove<&Fluid::SetMesh>(this);
-    SetInjectionPointAction.Remove<&Fluid::SetInjectionPoint>(this);
-    GameManager::LevelStartAction.Remove<&Fluid::LevelStart>(this);
     if (Camera* camera = host_.Get()) camera->RemoveAfterRenderCallback(afterRenderHandle_);
     host_.Reset();
     afterRenderHandle_ = 0;
@@ -304,8 +300,7 @@ void Fluid::EvaluateQuality() {
     _force = level.Force();
     _viscosity = level.Viscosity();
     _exponent = level.Exponent();
-    if (JellyPhysics::PhysicsStatusAction.HasSubscribers())
-        JellyPhysics::PhysicsStatusAction.Raise(level.UseJellyPhysics());
+    JellyPhysics::PhysicsStatusAction.Raise(level.UseJellyPhysics());
 }
 
 // --- tuning panel --------------------------------------------------------------------------------

@@ -25,13 +25,11 @@ static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertex arrays are read as f
 } // namespace
 
 void JellyPhysics::OnEnable() {
-    DisablePhysicsAction.Add<&JellyPhysics::DisablePhysics>(this);
-    PhysicsStatusAction.Add<&JellyPhysics::PhysicsStatus>(this);
+    Listen<&JellyPhysics::DisablePhysics>(DisablePhysicsAction);
+    Listen<&JellyPhysics::PhysicsStatus>(PhysicsStatusAction);
 }
 
 void JellyPhysics::OnDisable() {
-    DisablePhysicsAction.Remove<&JellyPhysics::DisablePhysics>(this);
-    PhysicsStatusAction.Remove<&JellyPhysics::PhysicsStatus>(this);
     std::erase(pendingBodies, this);
 }
 

@@ -42,7 +42,7 @@ void MeshDeformerInput::Update() {
         GameObject& piece = collider->GetGameObject();
         jellyBody = piece.GetComponent<JellyPhysics>();
         MeshRenderer* renderer = piece.GetComponent<MeshRenderer>();
-        if (renderer && Fluid::SetMeshAction.HasSubscribers()) Fluid::SetMeshAction.Raise(renderer);
+        if (renderer) Fluid::SetMeshAction.Raise(renderer);
         body = jellyBody.Get();
     }
     if (!body) return;
@@ -52,8 +52,7 @@ void MeshDeformerInput::Update() {
                                          ? dependencyContainerSO->deformerInput.Get()
                                          : this;
     const Vector2 uv = input->Hit().textureCoord;
-    if (Fluid::SetInjectionPointAction.HasSubscribers())
-        Fluid::SetInjectionPointAction.Raise(Vector2(uv.x - 0.5f, uv.y - 0.5f));
+    Fluid::SetInjectionPointAction.Raise(Vector2(uv.x - 0.5f, uv.y - 0.5f));
 
     inputPoint = hit.point + hit.normal * forceOffset * Time::DeltaTime();
     body->AddForce(inputPoint, pressureForce);
@@ -64,8 +63,7 @@ bool MeshDeformerInput::IsColorButton(const Collision& collision) {
 }
 
 void MeshDeformerInput::RaiseColorButton(bool on) const {
-    if (GamePanelController::SetColorButtonStatusAction.HasSubscribers())
-        GamePanelController::SetColorButtonStatusAction.Raise(on);
+    GamePanelController::SetColorButtonStatusAction.Raise(on);
 }
 
 void MeshDeformerInput::OnCollisionEnter(const Collision& collision) {

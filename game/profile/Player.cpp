@@ -106,7 +106,7 @@ void Player::ChangeCoins(int amount) {
     // 32-bit arithmetic that wraps instead of overflowing.
     playerCoins = static_cast<std::int32_t>(static_cast<std::uint32_t>(playerCoins) +
                                             static_cast<std::uint32_t>(amount));
-    if (PlayerChangeCoinAction.HasSubscribers()) PlayerChangeCoinAction.Raise();
+    PlayerChangeCoinAction.Raise();
 }
 
 void Player::AddLevelScreenshot(LevelNameType levelName, std::shared_ptr<Sprite> sprite) {

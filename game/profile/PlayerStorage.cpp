@@ -69,7 +69,7 @@ void PlayerStorage::LoadPlayer() {
             concretePlayer = std::move(*loaded);
         }
     }
-    if (GameManager::PlayerLoadedAction.HasSubscribers()) GameManager::PlayerLoadedAction.Raise();
+    GameManager::PlayerLoadedAction.Raise();
     ApplyPlayerSettings();
 }
 

@@ -62,7 +62,7 @@ void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
     currentSprite = LoadSprite(ToString(level));
     if (playerStorageSO) playerStorageSO->AddLevelScreenshot(level, currentSprite);
     if (onSaved) onSaved(currentSprite);
-    if (ScreenshotSavedAction.HasSubscribers()) ScreenshotSavedAction.Raise(currentSprite);
+    ScreenshotSavedAction.Raise(currentSprite);
 }
 
 std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, const Rect& rect) {
@@ -113,7 +113,7 @@ void ScreenshotController::HandBack() {
     if (playerStorageSO) playerStorageSO->AddLevelScreenshot(done->level, currentSprite);
     for (const SavedCallback& callback : done->callbacks)
         callback(currentSprite);
-    if (ScreenshotSavedAction.HasSubscribers()) ScreenshotSavedAction.Raise(currentSprite);
+    ScreenshotSavedAction.Raise(currentSprite);
 }
 
 std::shared_ptr<Sprite> ScreenshotController::LoadSprite(std::string_view levelName) {

@@ -25,10 +25,8 @@ void UI_Panel_LevelEnd::Awake() {
     if (Button* b = backButton.Get()) {
         b->onClick.RemoveAllListeners();
         b->onClick.AddListener([] {
-            if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
-                SoundManager::PlaySomeSoundOnce.Raise(SoundType::ButtonClick);
-            if (UIController::ShowUIPanelAloneAction.HasSubscribers())
-                UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
+            SoundManager::PlaySomeSoundOnce.Raise(SoundType::ButtonClick);
+            UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
         });
     }
     Init();
@@ -47,8 +45,7 @@ void UI_Panel_LevelEnd::Hide() {
 }
 
 void UI_Panel_LevelEnd::ShowPanel() {
-    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
-        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::LevelResult);
+    UIController::ShowUIPanelAloneAction.Raise(UIPanelType::LevelResult);
     FillDataLayout();
 }
 
@@ -128,8 +125,7 @@ std::string UI_Panel_LevelEnd::FormatPercent(int value) const {
 
 void UI_Panel_LevelEnd::PercentageTween() {
     inPersentage = true;
-    if (SoundManager::PlaySomeSoundContinuous.HasSubscribers())
-        SoundManager::PlaySomeSoundContinuous.Raise(SoundType::Percentage, [this] { return inPersentage; });
+    SoundManager::PlaySomeSoundContinuous.Raise(SoundType::Percentage, [this] { return inPersentage; });
     if (Text* label = percentText.Get()) label->SetText(FormatPercent(0));
     Tweens::ValueInt(0, percent, 1.0f,
                      [this](int v) {

@@ -12,10 +12,9 @@ namespace jm {
 void StartLevelDirectly(GameAssets& assets, LevelNameType level) {
     assets.playerStorage.LoadPlayer();
     assets.dependencyContainer.currentLevelName = level;
-    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
-        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
-    if (GameManager::PrepereLevelAction.HasSubscribers()) GameManager::PrepereLevelAction.Raise();
-    if (GameManager::LevelStartAction.HasSubscribers()) GameManager::LevelStartAction.Raise();
+    UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
+    GameManager::PrepereLevelAction.Raise();
+    GameManager::LevelStartAction.Raise();
 }
 
 bool StartLevelDirectly(GameAssets& assets, std::string_view levelName) {

@@ -80,12 +80,9 @@ GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets) {
 }
 
 void SyringeMoverSwitch::OnEnable() {
-    SyringeController::SyringeDisplayStatusAction.Add<&SyringeMoverSwitch::Show>(this);
+    Listen<&SyringeMoverSwitch::Show>(SyringeController::SyringeDisplayStatusAction);
 }
 
-void SyringeMoverSwitch::OnDisable() {
-    SyringeController::SyringeDisplayStatusAction.Remove<&SyringeMoverSwitch::Show>(this);
-}
 
 void SyringeMoverSwitch::Show(bool visible) {
     if (Joystick* s = stick.Get()) s->SetVisible(visible);

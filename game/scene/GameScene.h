@@ -32,7 +32,6 @@ public:
     Ref<Joystick> stick;
 
     void OnEnable() override;
-    void OnDisable() override;
     void Show(bool visible);
 };
 

@@ -231,12 +231,9 @@ void ColoringSwitch::SetColoring(bool on) {
 }
 
 void ColoringSwitch::OnEnable() {
-    SyringeController::SyringeDisplayStatusAction.Add<&ColoringSwitch::SetColoring>(this);
+    Listen<&ColoringSwitch::SetColoring>(SyringeController::SyringeDisplayStatusAction);
 }
 
-void ColoringSwitch::OnDisable() {
-    SyringeController::SyringeDisplayStatusAction.Remove<&ColoringSwitch::SetColoring>(this);
-}
 
 void SyringeJellyLevel::LateUpdate() {
     MeshRenderer* renderer = jellyRenderer.Get();

@@ -88,7 +88,6 @@ public:
 
     void SetColoring(bool on);
     void OnEnable() override;
-    void OnDisable() override;
 };
 
 // Hides the syringe's jelly while it is drained to nothing (a zero scale has no normals to light).

@@ -7,8 +7,7 @@ namespace jm {
 
 void AnimationVibration::AnimationVibrationAction() {
     VibrationController::Vibrate(VibrationController::PulseMilliseconds);
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
-        SoundManager::PlaySomeSoundOnce.Raise(SoundType::Box);
+    SoundManager::PlaySomeSoundOnce.Raise(SoundType::Box);
 }
 
 } // namespace jm

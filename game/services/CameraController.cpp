@@ -10,16 +10,13 @@
 namespace jm {
 
 void CameraController::OnEnable() {
-    SetCameraPositionFromTransform.Add<&CameraController::CameraPositionFromTransform>(this);
-    SetCameraPositionFromCoordinate.Add<&CameraController::CameraPositionFromCoordinate>(this);
-    SetCameraTarget.Add<&CameraController::SetTarget>(this);
+    Listen<&CameraController::CameraPositionFromTransform>(SetCameraPositionFromTransform);
+    Listen<&CameraController::CameraPositionFromCoordinate>(SetCameraPositionFromCoordinate);
+    Listen<&CameraController::SetTarget>(SetCameraTarget);
     RecalculateOffsetCameraFromResolution();
 }
 
 void CameraController::OnDisable() {
-    SetCameraPositionFromTransform.Remove<&CameraController::CameraPositionFromTransform>(this);
-    SetCameraPositionFromCoordinate.Remove<&CameraController::CameraPositionFromCoordinate>(this);
-    SetCameraTarget.Remove<&CameraController::SetTarget>(this);
     Tweens::KillAll(GetTransform());
 }
 

@@ -11,12 +11,11 @@ const SomeSound* SoundsStorage::GetConcreteSound(SoundType type) const {
 }
 
 void SoundsStorage::SomeSoundPlay(SoundType type) const {
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers()) SoundManager::PlaySomeSoundOnce.Raise(type);
+    SoundManager::PlaySomeSoundOnce.Raise(type);
 }
 
 void SoundsStorage::SomeSoundPlayContinuous(SoundType type, std::function<bool()> condition) const {
-    if (SoundManager::PlaySomeSoundContinuous.HasSubscribers())
-        SoundManager::PlaySomeSoundContinuous.Raise(type, std::move(condition));
+    SoundManager::PlaySomeSoundContinuous.Raise(type, std::move(condition));
 }
 
 } // namespace jm

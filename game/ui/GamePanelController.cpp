@@ -36,7 +36,7 @@ namespace jm {
 namespace {
 
 void PlayOnce(SoundType sound) {
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers()) SoundManager::PlaySomeSoundOnce.Raise(sound);
+    SoundManager::PlaySomeSoundOnce.Raise(sound);
 }
 
 void SetObjectActive(const Component* c, bool active) {
@@ -105,7 +105,7 @@ void GamePanelController::Show() {
     if (!colorDisplayersList.empty() && colorsStorageSO) {
         const ItemColorDisplayer* first = colorDisplayersList.front().Get();
         const PieceColor* record = first ? colorsStorageSO->FindColor(first->ColorType()) : nullptr;
-        if (record && SyringeController::ReloadColorAction.HasSubscribers())
+        if (record)
             SyringeController::ReloadColorAction.Raise(record->color);
     }
     CorrectScroll();
@@ -215,8 +215,7 @@ void GamePanelController::ColorButtonDown() {
         image->SetSprite(colorButtonPressed);
     PlayOnce(SoundType::Injection);
     VibrationController::Vibrate(30);
-    if (JellyPieceController::ChangeColorAction.HasSubscribers())
-        JellyPieceController::ChangeColorAction.Raise();
+    JellyPieceController::ChangeColorAction.Raise();
     syringe->ColorPress();
 }
 
@@ -239,7 +238,7 @@ void GamePanelController::ColorButtonUp() {
 
 void GamePanelController::FinishLevel() {
     PlayOnce(SoundType::ButtonClick);
-    if (JellyPhysics::DisablePhysicsAction.HasSubscribers()) JellyPhysics::DisablePhysicsAction.Raise();
+    JellyPhysics::DisablePhysicsAction.Raise();
     StartCoroutine(FinishingSequence());
 }
 
@@ -260,23 +259,20 @@ Task GamePanelController::FinishingSequence() {
             p.BaseCameraPosition(), p.BaseCameraRotation(), true,
             [close = BoxController::CloseBoxAction.Handlers()] { close(); });
     }
-    if (SyringeController::SyringeDisplayStatusAction.HasSubscribers())
-        SyringeController::SyringeDisplayStatusAction.Raise(false);
+    SyringeController::SyringeDisplayStatusAction.Raise(false);
     FinishLevelButtonStatusAction.Raise(false);
 }
 
 void GamePanelController::RefreshLevel() {
     PlayOnce(SoundType::ButtonClick);
-    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
-        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
-    if (GameManager::PrepereLevelAction.HasSubscribers()) GameManager::PrepereLevelAction.Raise();
-    if (GameManager::LevelStartAction.HasSubscribers()) GameManager::LevelStartAction.Raise();
+    UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
+    GameManager::PrepereLevelAction.Raise();
+    GameManager::LevelStartAction.Raise();
 }
 
 void GamePanelController::GoHome() {
     PlayOnce(SoundType::ButtonClick);
-    if (UIController::ShowUIPanelAloneAction.HasSubscribers())
-        UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
+    UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
 }
 
 } // namespace jm

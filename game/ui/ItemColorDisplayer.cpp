@@ -42,10 +42,9 @@ void ItemColorDisplayer::SetColorSize() {
 }
 
 void ItemColorDisplayer::Click() {
-    if (SoundManager::PlaySomeSoundOnce.HasSubscribers())
-        SoundManager::PlaySomeSoundOnce.Raise(SoundType::ColorButton);
+    SoundManager::PlaySomeSoundOnce.Raise(SoundType::ColorButton);
     const PieceColor* record = colorsStorageSO ? colorsStorageSO->FindColor(colorType_) : nullptr;
-    if (record && SyringeController::ReloadColorAction.HasSubscribers())
+    if (record)
         SyringeController::ReloadColorAction.Raise(record->color);
     if (dependencyContainerSO) {
         dependencyContainerSO->currentColorType = colorType_;

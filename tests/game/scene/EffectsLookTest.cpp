@@ -13,7 +13,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PointerEventData.h"
 #include "engine/platform/DataFolder.h"
-#include "engine/platform/sdl/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/tween/TweenManager.h"
