@@ -107,12 +107,10 @@ void BoxController::EndBoxAnimation(unsigned run) {
     Keep(Tweens::MoveY(GetTransform(), 20.0f, 0.5f).SetDelay(0.5f).OnComplete([this, run] {
         if (run != run_) return;
         SoundManager::PlaySomeSoundOnce.Raise(SoundType::Excellent);
-        if (ParticleController::PlayWorldspaceParticleAction.HasSubscribers()) {
-            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Emoji, Vector3(0, 5, 0),
-                                                                   Vector3(0.0f));
-            ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Confetti, Vector3(0.0f),
-                                                                   Vector3(0.0f));
-        }
+        ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Emoji, Vector3(0, 5, 0),
+                                                               Vector3(0.0f));
+        ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::Confetti, Vector3(0.0f),
+                                                               Vector3(0.0f));
         // A 2 s pause that moves nothing.
         Keep(Tweens::MoveY(GetTransform(), GetTransform().Position().y, 2.0f).OnComplete([this, run] {
             Finished(run);

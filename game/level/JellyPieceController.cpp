@@ -39,7 +39,6 @@ void JellyPieceController::OnEnable() {
     Listen<&JellyPieceController::ChangeColor>(ChangeColorAction);
 }
 
-
 void JellyPieceController::OnCollisionEnter(const Collision& collision) {
     if (!collision.gameObject) return;
     const jm::DragAndDrop* drag = dragAndDrop.Get();

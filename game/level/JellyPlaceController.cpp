@@ -27,7 +27,7 @@ void JellyPlaceController::OnTriggerEnter(Collider& other) {
     SoundManager::PlaySomeSoundOnce.Raise(SoundType::RightPiece);
     Transform& place = GetTransform();
     ParticleController::PlayWorldspaceParticleAction.Raise(ParticleType::RightPiece, place.Position(),
-                                                               place.EulerAngles());
+                                                           place.EulerAngles());
     isFree = false;
 
     Transform& snapped = piece->GetTransform();

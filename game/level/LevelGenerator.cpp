@@ -21,7 +21,6 @@ void LevelGenerator::OnEnable() {
     Listen<&LevelGenerator::CreateLevel>(GameManager::LevelStartAction);
 }
 
-
 void LevelGenerator::ClearLevel() {
     Scene& scene = GetScene();
     for (const Ref<JellyPieceController>& piece : levelJellies)

@@ -48,7 +48,6 @@ void SyringeController::OnEnable() {
     Listen<&SyringeController::ReloadColor>(ReloadColorAction);
 }
 
-
 void SyringeController::PrepareForLevel() {
     // End what is under way first: a flight that went on would carry the syringe back over the
     // mould and its arrival would act on the next level's pieces. The dip is completed rather than

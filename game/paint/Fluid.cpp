@@ -3,6 +3,7 @@
 #include "engine/compute/ComputeShader.h"
 #include "engine/compute/CpuComputeBackend.h"
 #include "engine/compute/GlComputeBackend.h"
+#include "engine/core/FloatChars.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -20,7 +21,6 @@
 #include "game/foundation/GameManager.h"
 #include "game/physics/JellyPhysics.h"
 
-#include "engine/core/FloatChars.h"
 #include <algorithm>
 #include <charconv>
 #include <cstring>

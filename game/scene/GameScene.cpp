@@ -83,7 +83,6 @@ void SyringeMoverSwitch::OnEnable() {
     Listen<&SyringeMoverSwitch::Show>(SyringeController::SyringeDisplayStatusAction);
 }
 
-
 void SyringeMoverSwitch::Show(bool visible) {
     if (Joystick* s = stick.Get()) s->SetVisible(visible);
 }

@@ -13,9 +13,9 @@
 #include "game/foundation/LevelStorage.h"
 #include "game/level/PieceSpace.h"
 #include "game/profile/PlayerStorage.h"
+#include "game/scene/GamePanelsBuilder.h"
 #include "game/services/ParticleEffects.h"
 #include "game/services/SoundsStorage.h"
-#include "game/scene/GamePanelsBuilder.h"
 
 #include <memory>
 #include <string>

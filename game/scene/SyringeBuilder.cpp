@@ -234,7 +234,6 @@ void ColoringSwitch::OnEnable() {
     Listen<&ColoringSwitch::SetColoring>(SyringeController::SyringeDisplayStatusAction);
 }
 
-
 void SyringeJellyLevel::LateUpdate() {
     MeshRenderer* renderer = jellyRenderer.Get();
     if (!renderer) return;

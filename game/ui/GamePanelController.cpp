@@ -90,7 +90,7 @@ void GamePanelController::Show() {
     SetPaintColorsToPanel();
     SetColorButtonStatusAction.Raise(false);
     FinishLevelButtonStatusAction.Raise(false);
-    if (gameStorageSO && CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
+    if (gameStorageSO) {
         const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
         CameraController::SetCameraPositionFromCoordinate.Raise(p.PuzzleCameraPosition(),
                                                                 p.PuzzleCameraRotation(), false, nullptr);
@@ -105,8 +105,7 @@ void GamePanelController::Show() {
     if (!colorDisplayersList.empty() && colorsStorageSO) {
         const ItemColorDisplayer* first = colorDisplayersList.front().Get();
         const PieceColor* record = first ? colorsStorageSO->FindColor(first->ColorType()) : nullptr;
-        if (record)
-            SyringeController::ReloadColorAction.Raise(record->color);
+        if (record) SyringeController::ReloadColorAction.Raise(record->color);
     }
     CorrectScroll();
 }
@@ -229,7 +228,7 @@ void GamePanelController::ColorButtonUp() {
     if (syringe) syringe->SetButtonPressed(false);
     if (UiImage* image = setColorImage.Get(); image && colorButtonNotPressed)
         image->SetSprite(colorButtonNotPressed);
-    if (Fluid::StartInjectionAction.HasSubscribers() && colorsStorageSO && dependencyContainerSO) {
+    if (colorsStorageSO && dependencyContainerSO) {
         const PieceColor* record = colorsStorageSO->FindColor(dependencyContainerSO->currentColorType);
         Fluid::StartInjectionAction.Raise(false, record ? record->color : Color::White());
     }
@@ -249,11 +248,11 @@ Task GamePanelController::FinishingSequence() {
         if (ScreenshotController* shot = registry->screenshotController.Get()) shot->TakeScreenshot();
     if (registry)
         if (SyringeController* syringe = registry->syringeController.Get()) syringe->SetStartPosition();
-    if (registry && ParticleController::PlayWorldspaceParticleAction.HasSubscribers())
+    if (registry)
         if (GameObject* box = registry->jellyesContainer.Get())
             ParticleController::PlayWorldspaceParticleAction.Raise(
                 ParticleType::DoneLevel, box->GetTransform().Position(), box->GetTransform().EulerAngles());
-    if (gameStorageSO && CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
+    if (gameStorageSO) {
         const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
         CameraController::SetCameraPositionFromCoordinate.Raise(
             p.BaseCameraPosition(), p.BaseCameraRotation(), true,

@@ -44,8 +44,7 @@ void ItemColorDisplayer::SetColorSize() {
 void ItemColorDisplayer::Click() {
     SoundManager::PlaySomeSoundOnce.Raise(SoundType::ColorButton);
     const PieceColor* record = colorsStorageSO ? colorsStorageSO->FindColor(colorType_) : nullptr;
-    if (record)
-        SyringeController::ReloadColorAction.Raise(record->color);
+    if (record) SyringeController::ReloadColorAction.Raise(record->color);
     if (dependencyContainerSO) {
         dependencyContainerSO->currentColorType = colorType_;
         if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
