@@ -18,13 +18,13 @@
 #include "game/foundation/Enums.h"
 #include "game/level/Joystick.h"
 #include "game/paint/Fluid.h"
-#include "game/physics/MouseInput.h"
 #include "game/result/UI_Panel_LevelEnd.h"
 #include "game/scene/AutoPlayer.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
 #include "game/scene/PainterBuilder.h"
+#include "game/scene/PlatformWiring.h"
 #include "game/scene/SoundBuilder.h"
 #include "game/ui/GamePanelController.h"
 
@@ -190,21 +190,7 @@ int main(int argc, char** argv) {
         const GameSceneObjects objects = BuildGameScene(scene, *assets);
         BuildSoundManager(scene, *assets, platform.Keep(OpenAudio(*options)));
         Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
-        painter->secondaryButtonHeld = [&platform] {
-            return platform.IsPointerPressed(PointerId::MouseRight);
-        };
-        // The swirl changes the painted texture, which the loop does not see: frames while the
-        // syringe injects and for a while after, as the colour settles.
-        platform.AddWakeSource([painter, settledAt = 0.0]() mutable {
-            constexpr double SettleSeconds = 3.0;
-            if (painter->Injection()) settledAt = Time::RealTime() + SettleSeconds;
-            return Time::RealTime() < settledAt ? 0.0 : std::numeric_limits<double>::infinity();
-        });
-        if (GameObject* pointer = scene.Find("MouseInput"))
-            pointer->GetComponent<MouseInput>()->primaryPointer = [&platform](Vector2& position) {
-                return platform.IsPointerPressed(PointerId::MouseLeft, &position) ||
-                       platform.IsPointerPressed(0, &position);
-            };
+        WirePlatformInput(scene, platform, *painter);
         RenderExampleScreenshots(*assets);
         if (options->autoplay) {
             // Without --level the scripted player plays what the game opens: Pear for a new player.
