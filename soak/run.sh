@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The save soak (`make soak`): kills during saves, a corruption sweep of the store, then resident
 # memory over 100 levels played by the scripted player. One summary line per part; non-zero exit on
-# any failure. SOAK_CYCLES sets the number of kills (default 1000). The memory part needs the game's
+# any failure. SOAK_CYCLES sets the number of kills (default 1000), SOAK_LEVELS the scripted levels
+# (default 100; a level takes one to several minutes headless on a software renderer). The memory part needs the game's
 # scripted player (--autoplay-levels) to play 100 levels in one run; without it, it reports pending.
 #   usage: soak/run.sh BUILD_DIR      (BUILD_DIR holds soak/soak_saves and app/jellymould)
 set -uo pipefail
 build="${1:-build/release}"
 cycles="${SOAK_CYCLES:-1000}"
+levels_wanted="${SOAK_LEVELS:-100}"
 driver="$build/soak/soak_saves"
 game="$build/app/jellymould"
 work="$build/soak-work"
@@ -23,7 +25,7 @@ echo "== corruption sweep of the store"
 line=$("$driver" sweep "$work/sweep" | tail -1) || status=1
 summary+=("${line:-soak sweep: did not finish}")
 
-echo "== memory over 100 levels"
+echo "== memory over $levels_wanted levels"
 if ! "$game" --help 2>/dev/null | grep -q -- '--autoplay-levels'; then
   summary+=("soak memory: pending (this build's game has no --autoplay-levels)")
 else
@@ -31,7 +33,7 @@ else
   mkdir -p "$data"
   log="$work/memory.log"
   samples="$work/memory.rss"
-  "$game" --headless --fixed-dt 0.02 --seed 1 --autoplay-levels 100 --data-dir "$data" \
+  "$game" --headless --fixed-dt 0.02 --seed 1 --autoplay-levels "$levels_wanted" --data-dir "$data" \
     >"$log" 2>&1 &
   pid=$!
   : >"$samples"
@@ -45,17 +47,18 @@ else
   wait "$pid"
   code=$?
   levels=$(grep -c 'autoplay: .* stars=' "$log" || true)
-  if [ "$code" -eq 0 ] && [ "$levels" -lt 100 ]; then
-    summary+=("soak memory: pending (the scripted player stopped after $levels levels; 100 are needed)")
+  if [ "$code" -eq 0 ] && [ "$levels" -lt "$levels_wanted" ]; then
+    summary+=("soak memory: pending (the scripted player stopped after $levels of $levels_wanted levels)")
   else
-  line=$(awk -v levels="$levels" -v code="$code" '
-    $1 >= 10 { if (!base) base = $2; if ($2 > peak) peak = $2 }
+  after=$((levels_wanted >= 20 ? 10 : levels_wanted / 2)) # the levels that warm up first
+  line=$(awk -v levels="$levels" -v wanted="$levels_wanted" -v code="$code" -v after="$after" '
+    $1 >= after { if (!base) base = $2; if ($2 > peak) peak = $2 }
     END {
-      if (!base || levels < 100 || code != 0) {
+      if (!base || levels < wanted || code != 0) {
         printf "soak memory: %d levels played (exit %d), not enough to judge; FAILED\n", levels, code; exit 1 }
       growth = 100.0 * (peak - base) / base
-      printf "soak memory: %d levels, %.0f MB after level 10, at most %.0f MB later (%+.1f %%)%s\n",
-        levels, base / 1024, peak / 1024, growth, growth <= 5 ? "" : "; FAILED (more than 5 %)"
+      printf "soak memory: %d levels, %.0f MB after level %d, at most %.0f MB later (%+.1f %%)%s\n",
+        levels, base / 1024, after, peak / 1024, growth, growth <= 5 ? "" : "; FAILED (more than 5 %)"
       exit growth <= 5 ? 0 : 1
     }' "$samples") || status=1
   summary+=("$line")
