@@ -25,6 +25,7 @@
 #include "game/ui/ItemColorDisplayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace jm {
@@ -94,6 +95,12 @@ void AutoPlayer::Start() {
 }
 
 void AutoPlayer::Update() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (timingFinish_ && lastFrameNs_)
+        longestFrameMs_ = std::max(longestFrameMs_, (now - lastFrameNs_) * 1e-6);
+    lastFrameNs_ = now;
     if (!done_ && Time::GameTime() - lastProgress_ > stallSeconds)
         Fail("no progress for " + std::to_string(static_cast<int>(stallSeconds)) + " s while " + doing_);
 }
@@ -194,11 +201,15 @@ Task AutoPlayer::PlayLevel(LevelNameType level) {
     Progress("waiting for the finish button");
     while (!Active(gamePanel->finishLevelButton.Get()))
         co_await NextFrame();
+    longestFrameMs_ = 0;
+    timingFinish_ = true;
     co_await Tap(CentreOf(gamePanel->finishLevelButton.Get()));
     Progress("waiting for the result");
     UI_Panel_LevelEnd* result = levelEndPanel.Get();
     while (!(result && result->panelContainer && result->panelContainer->ActiveInHierarchy()))
         co_await NextFrame();
+    timingFinish_ = false;
+    Log::Info("autoplay: longest frame while finishing %.1f ms", longestFrameMs_);
     co_await WaitForSeconds(1.3f);
     while (result->inPersentage)
         co_await NextFrame();

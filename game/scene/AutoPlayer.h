@@ -18,6 +18,7 @@
 #include "engine/math/Math.h"
 #include "game/foundation/Enums.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ private:
     void Fail(const std::string& why);
 
     float lastProgress_ = 0;
+    bool timingFinish_ = false;    // between the finish press and the result
+    double longestFrameMs_ = 0;    // the longest real frame while finishing
+    std::int64_t lastFrameNs_ = 0; // steady clock at the last Update
     std::string doing_ = "starting";
     long levelStartFrame_ = 0;
     bool done_ = false;
