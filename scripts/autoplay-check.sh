@@ -2,7 +2,7 @@
 # Plays levels with the scripted player on a release build, headless, and checks what a player
 # would find afterwards: the log line of every level, its result picture, and its entry in the stored
 # record with the stars of the log line.
-#   scripts/autoplay-check.sh [LEVEL|all] [build/release/app/jellymould]
+#   scripts/autoplay-check.sh [LEVEL|all] [build/release/app/jellymould]   (JM_SEED=N seeds the run)
 set -euo pipefail
 level="${1:-Pear}"
 game="${2:-build/release/app/jellymould}"
@@ -15,7 +15,7 @@ if [ "$level" = all ]; then
 else
   args=(--level "$level" --autoplay)
 fi
-if ! "$game" --headless --fixed-dt 0.02 --seed 1 --data-dir "$data" "${args[@]}" > "$log" 2>&1; then
+if ! "$game" --headless --fixed-dt 0.02 ${JM_SEED:+--seed "$JM_SEED"} --data-dir "$data" "${args[@]}" > "$log" 2>&1; then
   tail -n 20 "$log"
   echo "autoplay-check: the game did not finish" >&2
   exit 1

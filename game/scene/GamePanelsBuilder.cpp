@@ -292,7 +292,7 @@ UI_Panel_LevelEnd* BuildLevelEndPanel(Ui& ui, GameAssets& assets, RectTransform*
     ui.Label(ui.Node("Title", f, {0.5f, 1}, {820, 110}, {0, -110}), "Well done!", 92, Ink);
 
     // The stars.
-    RectTransform* stars = ui.Node("Stars", f, {0.5f, 1}, {620, 200}, {0, -290});
+    RectTransform* stars = ui.Node("Stars", f, {0.5f, 1}, {620, 200}, {0, -222});
     const float xs[] = {-200, 0, 200};
     const float sizes[] = {170, 210, 170};
     const float lifts[] = {-14, 10, -14};
@@ -309,7 +309,7 @@ UI_Panel_LevelEnd* BuildLevelEndPanel(Ui& ui, GameAssets& assets, RectTransform*
 
     // The two pictures side by side.
     auto picture = [&](const char* name, float x, const char* caption, float tilt) {
-        RectTransform* p = ui.Node(name, f, {0.5f, 1}, {370, 420}, {x, -440});
+        RectTransform* p = ui.Node(name, f, {0.5f, 1}, {370, 420}, {x, -448});
         p->GetTransform().SetLocalEulerAngles({0, 0, tilt});
         ui.Shadow(p, ImageShape::RoundedRect, 30, 8, 24);
         ui.Shape(ui.Fill("Card", p), ImageShape::RoundedRect, Color::White(), 30);
