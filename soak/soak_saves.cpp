@@ -128,9 +128,9 @@ int Kills(const fs::path& dir, int cycles) {
             RecordForever(dir, fds[1]);
         }
         ::close(fds[1]);
-        // Let it record a few results, then kill it somewhere inside a write.
+        // Let it record a result or two (each is several flushed writes), then kill it somewhere.
         std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(500, 25000)(random)));
+            std::chrono::microseconds(std::uniform_int_distribution<int>(500, 100000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
