@@ -364,8 +364,11 @@ TEST(PreferencesKillTest, AKillMidSaveLeavesTheOldOrTheNewRecord) {
     }
     const auto oneSave = (std::chrono::steady_clock::now() - before) / 5;
     std::mt19937 rng(20240611);
-    std::uniform_int_distribution<long> delay(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(oneSave * 3).count());
+    // The window for a kill follows the pace of the saves: a busy machine slows them down, and a
+    // window fixed by the calibration would then kill most children before their first save.
+    const long calibrated =
+        std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(oneSave * 3).count());
+    long window = calibrated;
 
     int last = 0, rounds = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -382,7 +385,8 @@ TEST(PreferencesKillTest, AKillMidSaveLeavesTheOldOrTheNewRecord) {
             (void)!read(ready[0], &byte, 1);
         }
         close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<long>(0, window)(rng)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -392,6 +396,7 @@ TEST(PreferencesKillTest, AKillMidSaveLeavesTheOldOrTheNewRecord) {
         Preferences prefs(file);
         if (!prefs.HasKey("record")) {
             ASSERT_EQ(last, 0) << "the record vanished in round " << rounds;
+            window = std::min(window * 2, calibrated * 64);
             continue;
         }
         const int counter = ReadRecord(prefs.GetString("record"));
@@ -401,6 +406,10 @@ TEST(PreferencesKillTest, AKillMidSaveLeavesTheOldOrTheNewRecord) {
         const int count = prefs.GetInt("count");
         ASSERT_TRUE(count == counter || count == counter - 1) << count << " vs " << counter;
         ASSERT_TRUE(log.Lines().empty()) << log.Lines().front();
+        if (counter == last)
+            window = std::min(window * 2, calibrated * 64); // no save finished: give the next one longer
+        else if (counter - last > 4)
+            window = std::max(window / 2, calibrated);
         last = counter;
     }
     EXPECT_TRUE(CorruptCopies(dir.Path()).empty());
