@@ -31,6 +31,19 @@ class Task;
 struct Collision;
 struct PointerEventData;
 
+// The editor-set fields a component cannot work without, as it declares them (DeclareWiring).
+class WiringCheck {
+public:
+    // Notes a required field by name ("SyringeController.gameStorageSO") and whether it is set.
+    void Require(const char* field, bool set) {
+        if (!set) missing_.push_back(field);
+    }
+    const std::vector<const char*>& Missing() const { return missing_; }
+
+private:
+    std::vector<const char*> missing_;
+};
+
 class Component : public Object {
 public:
     ~Component() override { ReleaseConnections(); }
@@ -85,6 +98,11 @@ public:
     virtual void OnDrag(const PointerEventData& data) {}
     virtual void OnPointerUp(const PointerEventData& data) {}
 
+    // Declares the required editor-set fields. The scene checks them once, when the loading that
+    // made the component ends (before Awake): each unset one is a log line ("wiring: ..."), and an
+    // assert in debug builds where the scene asks for strict wiring (the game scene does).
+    virtual void DeclareWiring(WiringCheck& check) const {}
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -96,6 +114,7 @@ private:
     bool live_ = false; // OnEnable has run and OnDisable has not
     bool started_ = false;
     bool destroying_ = false;
+    bool wiringChecked_ = false;
 };
 
 } // namespace jm

@@ -1,5 +1,7 @@
 #include "engine/core/Scene.h"
 
+#include "engine/core/Log.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -96,6 +98,17 @@ void Scene::EndLoading() {
     assert(loadingDepth_ > 0 && "Scene::EndLoading without BeginLoading");
     if (--loadingDepth_ > 0) return;
     CurrentScope current(*this);
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || c->wiringChecked_ || c->destroying_) continue;
+        c->wiringChecked_ = true;
+        WiringCheck check;
+        c->DeclareWiring(check);
+        for (const char* field : check.Missing()) {
+            Log::Warning("wiring: %s on \"%s\" is not set", field, c->gameObject_->Name().c_str());
+            assert((!strictWiring_ || !field) && "a required editor-set field is not set (see the log)");
+        }
+    }
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (c && !c->awoken_ && !c->destroying_ && c->gameObject_->ActiveInHierarchy()) {

@@ -85,6 +85,9 @@ public:
     void BeginLoading();
     void EndLoading();
     bool Loading() const { return loadingDepth_ > 0; }
+    // With strict wiring an unset required field (Component::DeclareWiring) also asserts in debug
+    // builds; it is always logged.
+    void SetStrictWiring(bool strict) { strictWiring_ = strict; }
 
     void RunFrame(float realDeltaSeconds);
     void ApplicationPause(bool paused);
@@ -163,6 +166,7 @@ private:
     int loadingDepth_ = 0;
     bool quitRequested_ = false;
     bool tornDown_ = false;
+    bool strictWiring_ = false;
 };
 
 template <typename T> T& Scene::System() {

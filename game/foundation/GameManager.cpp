@@ -77,4 +77,10 @@ void GameManager::SavePlayer() {
     if (playerStorageSO) playerStorageSO->SavePlayer();
 }
 
+void GameManager::DeclareWiring(WiringCheck& check) const {
+    check.Require("GameManager.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("GameManager.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("GameManager.levelStorageSO", levelStorageSO != nullptr);
+}
+
 } // namespace jm

@@ -14,6 +14,7 @@ class LevelStorage;
 
 class GameManager : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set data assets (owned by the game's assets, which outlive every component).
     PlayerStorage* playerStorageSO = nullptr;
     DependencyContainer* dependencyContainerSO = nullptr;

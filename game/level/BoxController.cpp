@@ -124,4 +124,8 @@ void BoxController::Finished(unsigned run) {
     GameManager::LevelFinishAction.Raise();
 }
 
+void BoxController::DeclareWiring(WiringCheck& check) const {
+    check.Require("BoxController.dependencyContainerSO", dependencyContainerSO != nullptr);
+}
+
 } // namespace jm

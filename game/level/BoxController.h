@@ -33,6 +33,7 @@ class UiImage;
 
 class BoxController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set.
     DependencyContainer* dependencyContainerSO = nullptr; // receives the box; the current level
     float durationShowPhoto = 3.0f;                       // seconds the photo is held at its show point

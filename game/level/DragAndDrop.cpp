@@ -115,4 +115,8 @@ void DragAndDrop::PlacesActiveStatus(bool status) {
         if (place && place->IsFree()) place->GetGameObject().SetActive(status);
 }
 
+void DragAndDrop::DeclareWiring(WiringCheck& check) const {
+    check.Require("DragAndDrop.dependencyContainerSO", dependencyContainerSO != nullptr);
+}
+
 } // namespace jm

@@ -27,6 +27,7 @@ struct TableLayout;
 
 class DragAndDrop : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Constants of the component, the same for every piece.
     static constexpr float dragSpeed = 0.0045f; // world units per reference pixel of pointer motion
     static constexpr float leftBorder = -2.0f;  // smallest world x

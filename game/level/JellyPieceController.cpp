@@ -80,4 +80,9 @@ void JellyPieceController::ChangeColor() {
             syringe->CheckColorized();
 }
 
+void JellyPieceController::DeclareWiring(WiringCheck& check) const {
+    check.Require("JellyPieceController.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("JellyPieceController.colorsStorageSO", colorsStorageSO != nullptr);
+}
+
 } // namespace jm

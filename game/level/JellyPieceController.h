@@ -23,6 +23,7 @@ class ParticleSystem;
 
 class JellyPieceController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // The inject button was pressed: every enabled piece checks whether the syringe is in it.
     static inline Event<> ChangeColorAction;
 

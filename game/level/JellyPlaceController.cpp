@@ -71,4 +71,8 @@ void JellyPlaceController::PushOutLoosePieces(const DragAndDrop& placed) {
     }
 }
 
+void JellyPlaceController::DeclareWiring(WiringCheck& check) const {
+    check.Require("JellyPlaceController.dependencyContainerSO", dependencyContainerSO != nullptr);
+}
+
 } // namespace jm

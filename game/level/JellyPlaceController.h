@@ -14,6 +14,7 @@ class DragAndDrop;
 
 class JellyPlaceController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     DependencyContainer* dependencyContainerSO = nullptr; // editor-set: the current piece, the syringe
 
     // No piece has been accepted yet.

@@ -98,4 +98,8 @@ void LevelGenerator::KeepPiecesApart(const Transform* container) {
     }
 }
 
+void LevelGenerator::DeclareWiring(WiringCheck& check) const {
+    check.Require("LevelGenerator.levelStorageSO", levelStorageSO != nullptr);
+}
+
 } // namespace jm

@@ -22,6 +22,7 @@ struct TableLayout;
 
 class LevelGenerator : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set.
     DependencyContainer* dependencyContainerSO =
         nullptr;                                   // current level, jelly container; receives the lists

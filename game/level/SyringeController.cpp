@@ -209,4 +209,9 @@ void SyringeController::Emptied() {
     colorSequence = {};
 }
 
+void SyringeController::DeclareWiring(WiringCheck& check) const {
+    check.Require("SyringeController.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("SyringeController.gameStorageSO", gameStorageSO != nullptr);
+}
+
 } // namespace jm

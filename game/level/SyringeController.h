@@ -29,6 +29,7 @@ class MeshRenderer;
 
 class SyringeController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Plunger heights (local y) and the reload's bottom.
     static constexpr float PressFull = 1.016519f;
     static constexpr float PressEmpty = -0.152f;

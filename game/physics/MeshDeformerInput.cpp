@@ -86,4 +86,8 @@ void MeshDeformerInput::OnCollisionExit(const Collision& collision) {
     RaiseColorButton(near);
 }
 
+void MeshDeformerInput::DeclareWiring(WiringCheck& check) const {
+    check.Require("MeshDeformerInput.dependencyContainerSO", dependencyContainerSO != nullptr);
+}
+
 } // namespace jm

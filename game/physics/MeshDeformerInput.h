@@ -22,6 +22,7 @@ class JellyPhysics;
 
 class MeshDeformerInput : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     static constexpr float AimLength = 1.0f;       // world units of the aiming ray
     static constexpr float ExitCheckLength = 0.1f; // world units of the check when a contact ends
 

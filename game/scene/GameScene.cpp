@@ -57,6 +57,7 @@ GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets) {
     if (!Analytics::Instance()) Analytics::Activate(DataFolder::Path() / Analytics::FileName);
     if (!Attribution::Instance()) Attribution::Activate(DataFolder::Path() / Attribution::FileName);
 
+    scene.SetStrictWiring(true);
     scene.BeginLoading();
 
     GameManager* gameManager = scene.CreateGameObject("GameManager")->AddComponent<GameManager>();

@@ -274,4 +274,11 @@ void GamePanelController::GoHome() {
     UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
 }
 
+void GamePanelController::DeclareWiring(WiringCheck& check) const {
+    check.Require("GamePanelController.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("GamePanelController.levelStorageSO", levelStorageSO != nullptr);
+    check.Require("GamePanelController.gameStorageSO", gameStorageSO != nullptr);
+    check.Require("GamePanelController.colorsStorageSO", colorsStorageSO != nullptr);
+}
+
 } // namespace jm

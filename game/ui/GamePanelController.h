@@ -38,6 +38,7 @@ struct Level;
 
 class GamePanelController : public Component, public IInterfacePanel {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set.
     DependencyContainer* dependencyContainerSO = nullptr;
     LevelStorage* levelStorageSO = nullptr;

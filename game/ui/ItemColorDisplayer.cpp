@@ -53,4 +53,9 @@ void ItemColorDisplayer::Click() {
     SetColorSize();
 }
 
+void ItemColorDisplayer::DeclareWiring(WiringCheck& check) const {
+    check.Require("ItemColorDisplayer.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("ItemColorDisplayer.colorsStorageSO", colorsStorageSO != nullptr);
+}
+
 } // namespace jm

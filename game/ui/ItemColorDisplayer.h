@@ -17,6 +17,7 @@ class UiImage;
 
 class ItemColorDisplayer : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set (on the template).
     DependencyContainer* dependencyContainerSO = nullptr; // current colour, syringe, the palette list
     ColorsStorage* colorsStorageSO = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/Coroutine.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
+#include "support/LogCapture.h"
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +340,27 @@ TEST_F(SceneTest, SceneStateIsMadeOnceAndOutlivesTheObjects) {
         local.ApplicationQuit(); // teardown: OnDestroy reaches the state, which is still there
         EXPECT_EQ(*seen, 2);
     }
+}
+
+struct Wired : Component {
+    const int* source = nullptr;
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Require("Wired.source", source != nullptr);
+    }
+};
+
+TEST_F(SceneTest, RequiredFieldsAreCheckedOnceWhenLoadingEnds) {
+    test::LogCapture log;
+    const int value = 1;
+    scene.BeginLoading();
+    scene.CreateGameObject("unset")->AddComponent<Wired>();
+    scene.CreateGameObject("set")->AddComponent<Wired>()->source = &value;
+    EXPECT_TRUE(log.Lines().empty()) << "builders fill the fields before loading ends";
+    scene.EndLoading();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"wiring: Wired.source on \"unset\" is not set"});
+    scene.BeginLoading();
+    scene.EndLoading();
+    EXPECT_EQ(log.Lines().size(), 1u) << "checked once";
 }
 
 TEST_F(SceneTest, ListenedHandlersLeaveAfterOnDisableAndOnDestroy) {

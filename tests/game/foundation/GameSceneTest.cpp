@@ -5,6 +5,9 @@
 #include "engine/platform/Analytics.h"
 #include "engine/platform/DataFolder.h"
 #include "game/foundation/GameManager.h"
+#include "game/scene/DirectStart.h"
+#include "game/scene/LevelTemplates.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TestLoop.h"
 
@@ -64,6 +67,31 @@ TEST(GameScene, BuildsTheManagerOverTheAssets) {
         EXPECT_EQ(starts, 1);
         GameManager::GameStartAction.Clear();
     }
+    Analytics::Deactivate();
+    Attribution::Deactivate();
+    DataFolder::Reset();
+}
+
+// Every required editor-set field of the game scene, and of a level's pieces and places, is set.
+TEST(GameScene, EveryRequiredFieldIsWired) {
+    test::TempDir content;
+    test::TempDir data;
+    MakeContent(content.Path());
+    DataFolder::SetPath(data.Path());
+    std::string error;
+    std::unique_ptr<GameAssets> assets = LoadGameAssets(content.Path().string(), error);
+    ASSERT_TRUE(assets) << error;
+    ASSERT_TRUE(BuildLevelTemplates(*assets, error)) << error;
+    test::LogCapture log;
+    {
+        Scene scene;
+        BuildGameScene(scene, *assets);
+        StartLevelDirectly(*assets, LevelNameType::Pear);
+        test::RunFrames(scene, 2);
+        scene.ApplicationQuit();
+    }
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("wiring:"), std::string::npos) << line;
     Analytics::Deactivate();
     Attribution::Deactivate();
     DataFolder::Reset();
