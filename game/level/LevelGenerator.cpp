@@ -102,4 +102,13 @@ void LevelGenerator::DeclareWiring(WiringCheck& check) const {
     check.Require("LevelGenerator.levelStorageSO", levelStorageSO != nullptr);
 }
 
+// The registry points at this generator's lists; it must not outlive them.
+void LevelGenerator::OnDestroy() {
+    if (!dependencyContainerSO) return;
+    if (dependencyContainerSO->currentLevelJellies == &levelJellies)
+        dependencyContainerSO->currentLevelJellies = nullptr;
+    if (dependencyContainerSO->currentLevelJelliesPlaces == &levelJelliesPlaces)
+        dependencyContainerSO->currentLevelJelliesPlaces = nullptr;
+}
+
 } // namespace jm

@@ -41,6 +41,7 @@ public:
     void CreateLevel();
 
     void Awake() override;
+    void OnDestroy() override;
     void OnEnable() override;
 
 private:

@@ -281,4 +281,10 @@ void GamePanelController::DeclareWiring(WiringCheck& check) const {
     check.Require("GamePanelController.colorsStorageSO", colorsStorageSO != nullptr);
 }
 
+// The registry points at this panel's palette list; it must not outlive it.
+void GamePanelController::OnDestroy() {
+    if (dependencyContainerSO && dependencyContainerSO->colorDisplayersList == &colorDisplayersList)
+        dependencyContainerSO->colorDisplayersList = nullptr;
+}
+
 } // namespace jm

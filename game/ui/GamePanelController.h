@@ -98,6 +98,7 @@ public:
     void GoHome();
 
     void Awake() override;
+    void OnDestroy() override;
     void OnEnable() override;
 
 private:
