@@ -99,11 +99,6 @@ struct Frustum {
     }
 };
 
-std::shared_ptr<ShadowMap>& TheShadowMap() {
-    static auto* map = new std::shared_ptr<ShadowMap>();
-    return *map;
-}
-
 float Brightness(const Light& l) {
     const Color& c = l.GetColor();
     return l.Intensity() * std::max({c.r, c.g, c.b});
@@ -151,14 +146,13 @@ struct ShadowInputs {
     int resolution = 0;
     std::vector<ShadowCaster> casters;
 };
-ShadowInputs& LastShadowInputs() {
-    static auto* inputs = new ShadowInputs();
-    return *inputs;
-}
-std::vector<ShadowCaster>& CurrentCasters() {
-    static auto* casters = new std::vector<ShadowCaster>();
-    return *casters;
-}
+// A scene's shadow map and what it was last drawn from (so an unchanged scene skips the pass), with
+// the per-frame caster list, kept between frames so that a steady scene allocates nothing.
+struct ShadowState {
+    std::shared_ptr<ShadowMap> map;
+    ShadowInputs last;
+    std::vector<ShadowCaster> casters;
+};
 std::uint64_t shadowMapRenders = 0;
 
 void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters);
@@ -176,17 +170,18 @@ void RenderShadowMap(Scene& scene, Light& light) {
     const int resolution = std::max(std::min(light.ShadowResolution(), quality.shadowResolution), 1);
     const float softness = std::max(light.ShadowSoftness(), 0.0f) * static_cast<float>(resolution) /
                            static_cast<float>(std::max(light.ShadowResolution(), 1));
-    auto& map = TheShadowMap();
+    ShadowState& state = scene.System<ShadowState>();
+    auto& map = state.map;
     if (!map) map = std::make_shared<ShadowMap>(resolution);
     map->Resize(resolution);
     const Matrix4x4 vp = light.ShadowViewProjection();
-    auto& casters = CurrentCasters();
+    auto& casters = state.casters;
     casters.clear();
     for (MeshRenderer* r : MeshRenderer::AllRenderers(scene))
         if (IsShadowCaster(*r, scene, light))
             casters.push_back(
                 {r, r->GetMesh(), r->GetMesh()->ShapeVersion(), r->GetTransform().LocalToWorldMatrix()});
-    ShadowInputs& last = LastShadowInputs();
+    ShadowInputs& last = state.last;
     const bool unchanged =
         map->Holds() && last.resolution == resolution && last.viewProjection == vp && last.casters == casters;
     if (!unchanged) {

@@ -21,8 +21,7 @@ constexpr float Dt = 0.02f;
 class BoxControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TweenManager::Instance().Reset();
-        scene.AddSystem(&TweenManager::Instance());
+        TweenManager::Install(scene);
         scene.BeginLoading();
         GameObject* boxObject = scene.CreateGameObject("Box");
         animator = boxObject->AddComponent<Animator>();
@@ -49,11 +48,7 @@ protected:
         scene.EndLoading();
         GameManager::LevelFinishAction.AddListener(this, [this] { finishedAt = elapsed; });
     }
-    void TearDown() override {
-        GameManager::LevelFinishAction.RemoveListener(this);
-        scene.RemoveSystem(&TweenManager::Instance());
-        TweenManager::Instance().Reset();
-    }
+    void TearDown() override { GameManager::LevelFinishAction.RemoveListener(this); }
     void Run(float seconds) {
         const int frames = static_cast<int>(seconds / Dt + 0.5f);
         for (int i = 0; i < frames; ++i) {

@@ -30,8 +30,7 @@ constexpr ColorType A = ColorType::Gamma, B = ColorType::Kappa, C = ColorType::R
 class GamePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TweenManager::Instance().Reset();
-        scene.AddSystem(&TweenManager::Instance());
+        TweenManager::Install(scene);
         Level level;
         level.levelName = LevelNameType::Pear;
         for (auto [type, colour] :
@@ -60,11 +59,7 @@ protected:
         panel = panels.gamePanel;
         Fluid::StartInjectionAction.AddListener(this, [this](bool on, Color) { injections.push_back(on); });
     }
-    void TearDown() override {
-        Fluid::StartInjectionAction.RemoveListener(this);
-        scene.RemoveSystem(&TweenManager::Instance());
-        TweenManager::Instance().Reset();
-    }
+    void TearDown() override { Fluid::StartInjectionAction.RemoveListener(this); }
     std::vector<ColorType> Colours() const {
         std::vector<ColorType> out;
         for (const auto& e : panel->colorDisplayersList)
