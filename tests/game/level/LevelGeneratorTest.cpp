@@ -153,6 +153,15 @@ TEST_F(LevelGeneratorTest, ARestartReplacesTheObjectsButKeepsTheListObjects) {
     EXPECT_EQ(JellyPieceController::ChangeColorAction.Count(), 3u) << "destroyed pieces stopped listening";
 }
 
+TEST_F(LevelGeneratorTest, TheRegistryLetsGoOfTheListsWhenTheGeneratorGoes) {
+    StartLevel(LevelNameType::Star);
+    ASSERT_NE(registry.currentLevelJellies, nullptr);
+    Destroy(&generator->GetGameObject());
+    scene.FlushDestroyed();
+    EXPECT_EQ(registry.currentLevelJellies, nullptr);
+    EXPECT_EQ(registry.currentLevelJelliesPlaces, nullptr);
+}
+
 TEST_F(LevelGeneratorTest, ALevelWithoutPiecesOrWithoutARecordBuildsNothing) {
     StartLevel(LevelNameType::Star);
     StartLevel(LevelNameType::Cake);
