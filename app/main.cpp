@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/UiInput.h"
+#include "engine/ui/UiLayout.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSample.h"
 #include "game/foundation/Enums.h"
@@ -164,7 +165,14 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path contentDir = ContentDir();
     std::unique_ptr<GameAssets> assets;
-    if (!options->uiSample) {
+    std::shared_ptr<const UiLayout> sampleLayout;
+    if (options->uiSample) {
+        sampleLayout = UiLayout::Load(contentDir / "ui" / "sample.json", error);
+        if (!sampleLayout) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    } else {
         assets = LoadGameAssets(contentDir.string(), error);
         if (!assets || !BuildLevelTemplates(*assets, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -184,7 +192,10 @@ int main(int argc, char** argv) {
     return RunApplication(config, [&](Scene& scene, Platform& platform) {
         InstallSystems(scene, platform);
         if (options->uiSample) {
-            BuildUiSample(scene);
+            if (!BuildUiSample(scene, *sampleLayout, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                platform.RequestQuit();
+            }
             return;
         }
         const GameSceneObjects objects = BuildGameScene(scene, *assets);

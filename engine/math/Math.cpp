@@ -1,6 +1,30 @@
 #include "engine/math/Math.h"
 
 namespace jm {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool ParseHexColor(std::string_view text, Color& out) {
+    if (text.size() != 7 && text.size() != 9) return false;
+    if (text[0] != '#') return false;
+    float channels[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
+        const int high = HexDigit(text[1 + i * 2]);
+        const int low = HexDigit(text[2 + i * 2]);
+        if (high < 0 || low < 0) return false;
+        channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
+    }
+    out = Color(channels[0], channels[1], channels[2], channels[3]);
+    return true;
+}
 
 Vector3 EulerFromQuaternion(const Quaternion& qIn) {
     // R = Ry * Rx * Rz. Read the angles back from the rotation matrix.

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string_view>
 
 namespace jm {
 
@@ -46,6 +47,9 @@ inline Color32 ToColor32(const Color& c) {
     };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
+
+// "#RRGGBB" or "#RRGGBBAA" (either case) as a colour; false (out untouched) when the text is neither.
+bool ParseHexColor(std::string_view text, Color& out);
 
 inline Color Lerp(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

@@ -44,12 +44,52 @@ void UiImage::SetNativeSize() {
     if (RectTransform* rt = Rect()) rt->SetSize(sprite_->TextureRect().Size());
 }
 
+void UiImage::PopulateShadow(UiDrawList& out, const Matrix4x4& world, UiRect r, float scale) {
+    const UiImageShadow& s = *shadow;
+    const Color color = Multiply(s.color, Color(1, 1, 1, DrawColor().a));
+    if (color.a <= 0) return;
+    r = {r.x - s.spread + s.offset.x, r.y - s.spread + s.offset.y, r.width + 2 * s.spread,
+         r.height + 2 * s.spread};
+    if (r.Empty()) return;
+    UiQuad q;
+    const float margin = std::max(s.softness, 0.0f) + 1.5f / scale;
+    const Vector2 c = r.Center();
+    const Vector2 half = r.Size() * 0.5f;
+    const Vector2 lo = r.Min() - margin, hi = r.Max() + margin;
+    const Vector2 cornersLocal[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
+    for (int i = 0; i < 4; ++i) {
+        q.corners[i] = Vector2(world * Vector4(cornersLocal[i], 0, 1));
+        q.local[i] = cornersLocal[i] - c;
+        q.colors[i] = ToColor32(color);
+    }
+    q.halfSize = half;
+    q.softness = std::max(s.softness, 0.0f);
+    switch (shape) {
+    case ImageShape::Circle:
+        q.shape = UiShape::Circle;
+        break;
+    case ImageShape::Star:
+        q.shape = UiShape::Star;
+        q.radius = std::clamp(starInnerRatio, 0.05f, 1.0f);
+        break;
+    default:
+        // Rectangles, rings and icons cast the shadow of their box, rounded like the image.
+        q.shape = UiShape::RoundedRect;
+        q.radius = shape == ImageShape::RoundedRect
+                       ? std::clamp(cornerRadius + s.spread, 0.0f, std::min(half.x, half.y))
+                       : 0.0f;
+        break;
+    }
+    out.AddQuad(q);
+}
+
 void UiImage::Populate(UiDrawList& out, const Matrix4x4& world) {
     const RectTransform* rt = Rect();
     if (!rt) return;
     UiRect r = rt->Rect();
     const float scale = PixelScale(world);
     if (r.Empty() || scale <= 1e-6f) return;
+    if (shadow) PopulateShadow(out, world, r, scale);
 
     const Color top = DrawColor();
     const Color bottom = bottomColor ? Multiply(*bottomColor, transitionTint) : top;

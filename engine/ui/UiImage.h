@@ -22,6 +22,15 @@ class Sprite;
 
 enum class ImageShape { Rect, RoundedRect, Circle, Ring, Star, Icon };
 
+// A soft drop shadow drawn behind an image: the image's shape, grown by spread, moved by offset and
+// blurred by softness (canvas units), in one colour.
+struct UiImageShadow {
+    Color color{0.30f, 0.18f, 0.40f, 0.16f};
+    Vector2 offset{0, -10};
+    float softness = 28;
+    float spread = 7;
+};
+
 class UiImage : public Graphic {
 public:
     ImageShape shape = ImageShape::Rect;
@@ -31,10 +40,11 @@ public:
     IconType icon = IconType::None; // (Icon)
     float outlineWidth = 0;         // canvas units, drawn inside the edge
     Color outlineColor = Color::White();
-    float softness = 0;               // canvas units of edge blur
-    std::optional<Color> bottomColor; // when set: a vertical gradient from color (top) to this
-    float fillAmount = 1;             // 0..1 of the width, from the left
-    bool preserveAspect = false;      // fit the texture's aspect inside the rectangle
+    float softness = 0;                  // canvas units of edge blur
+    std::optional<Color> bottomColor;    // when set: a vertical gradient from color (top) to this
+    float fillAmount = 1;                // 0..1 of the width, from the left
+    bool preserveAspect = false;         // fit the texture's aspect inside the rectangle
+    std::optional<UiImageShadow> shadow; // drawn first, under the image (panels, cards, buttons)
 
     // The picture (null: none; the image then shows its colour in its shape).
     std::shared_ptr<Texture> texture;
@@ -54,6 +64,8 @@ public:
     void Populate(UiDrawList& out, const Matrix4x4& world) override;
 
 private:
+    void PopulateShadow(UiDrawList& out, const Matrix4x4& world, UiRect r, float scale);
+
     std::shared_ptr<Sprite> sprite_;
 };
 

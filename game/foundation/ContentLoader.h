@@ -62,7 +62,7 @@ bool ParseColors(std::string_view text, const std::string& fileName, GameContent
 bool ParseLevels(std::string_view text, const std::string& fileName, GameContent& out, std::string& error);
 
 // "#RRGGBB" or "#RRGGBBAA" (either case) as a colour; false when the text is neither.
-bool ParseHexColor(std::string_view text, Color& out);
+using jm::ParseHexColor;
 
 } // namespace content
 } // namespace jm

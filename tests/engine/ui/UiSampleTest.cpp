@@ -9,7 +9,9 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiLayout.h"
 
+#include <cstdlib>
 #include <set>
 
 namespace jm::test {
@@ -28,7 +30,12 @@ protected:
 };
 
 TEST_F(UiSampleTest, ShowsEveryWidgetAndReportsWhatIsPressed) {
-    Canvas* canvas = BuildUiSample(scene);
+    std::string error;
+    const auto layout =
+        UiLayout::Load(std::filesystem::path(std::getenv("JM_CONTENT_DIR")) / "ui/sample.json", error);
+    ASSERT_TRUE(layout) << error;
+    Canvas* canvas = BuildUiSample(scene, *layout, error);
+    ASSERT_TRUE(canvas) << error;
     scene.RunFrame(1.0f / 60);
     GameObject& root = canvas->GetGameObject();
     EXPECT_GE(All<Button>(root).size(), 10u);
@@ -55,20 +62,19 @@ TEST_F(UiSampleTest, ShowsEveryWidgetAndReportsWhatIsPressed) {
     };
     for (RectTransform* rt : All<RectTransform>(root)) {
         const GameObject& go = rt->GetGameObject();
-        if (go.Name() == "Bubble" || go.Name() == "Shadow" || underMask(go)) continue;
+        const UiImage* img = go.GetComponent<UiImage>();
+        if ((img && img->softness >= 40) || underMask(go)) continue; // soft bubbles, clipped lists
         const UiRect r = rt->WorldRect();
         EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.XMax() <= 540.5f && r.YMax() <= 960.5f)
             << go.Name() << " at " << r.x << ", " << r.y << " size " << r.width << " x " << r.height;
     }
 
-    Text* status = nullptr;
-    for (Text* t : All<Text>(root))
-        if (t->GetGameObject().GetTransform().Parent()->GetGameObject().Name() == "Status") status = t;
-    ASSERT_TRUE(status);
-    Button* play = nullptr;
-    for (Button* b : All<Button>(root))
-        if (b->GetGameObject().Name() == "PillButton") play = b;
-    ASSERT_TRUE(play);
+    GameObject* statusObject = scene.Find("status");
+    GameObject* playObject = scene.Find("play");
+    ASSERT_TRUE(statusObject && playObject);
+    Text* status = statusObject->GetComponent<Text>();
+    Button* play = playObject->GetComponent<Button>();
+    ASSERT_TRUE(status && play);
     const Vector2 at = RectOf(play->GetGameObject())->WorldRect().Center();
     UiInput::Of(scene).HandlePointer({-1, UiPointerPhase::Down, at});
     UiInput::Of(scene).HandlePointer({-1, UiPointerPhase::Up, at});

@@ -1,0 +1,146 @@
+#include "engine/ui/UiBuilder.h"
+
+#include "UiFixture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace jm::test {
+namespace {
+
+std::shared_ptr<const UiLayout> Parse(const std::string& text, std::string& error) {
+    return UiLayout::Parse(text, "panel.json", error);
+}
+
+TEST(UiLayoutTest, MalformedFilesNameTheFileAndLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"root\": {\"type\": \"node\",\n \"colour\": 1}}", "panel.json:2: unknown key \"colour\""},
+        {"{\"root\": {\"type\": \"image\",\n \"text\": \"hi\"}}",
+         "panel.json:2: \"text\" does not apply to an image"},
+        {"{\"root\": {\n\"type\": \"knob\"}}", "panel.json:2: \"knob\" is not a widget type"},
+        {"{\"root\": {\"type\": \"node\", \"children\": [\n{\"type\": \"node\", \"name\": \"a\"},\n"
+         "{\"type\": \"node\", \"name\": \"a\"}]}}",
+         "panel.json:3: a second widget named \"a\" in this tree"},
+        {"{\"root\": {\"type\": \"scroll\",\n \"content\": \"list\"}}",
+         "panel.json:2: no widget named \"list\" in this tree"},
+        {"{\"root\": {\"type\": \"image\",\n \"color\": \"pinkish\"}}",
+         "panel.json:2: \"pinkish\" is neither \"#RRGGBB\", \"#RRGGBBAA\" nor a palette colour"},
+        {"{\"root\": {\"type\": \"node\",\n \"stretch\": [1, 2]}}",
+         "panel.json:2: \"stretch\" should be true or [left, bottom, right, top]"},
+        {"{\"root\": {\"type\": \"node\", \"layout\": {\n\"kind\": \"stack\"}}}",
+         "panel.json:2: \"stack\" is not a layout"},
+        {"{\"palette\": {}}", "panel.json:1: a layout file needs \"root\" or \"templates\""},
+        {"{\"root\": {\"type\": \"node\",}", "panel.json:1:"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.text, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
+    }
+}
+
+class UiBuilderTest : public UiFixture {};
+
+constexpr const char* Panel = R"({
+  "palette": {"pink": "#FF0080"},
+  "root": {"type": "node", "name": "panel", "stretch": [10, 20, 30, 40], "children": [
+    {"type": "button", "name": "save", "anchor": [1, 0], "size": [200, 100], "pos": [-20, 30],
+     "shape": "rounded", "color": "pink", "shadow": {"offset": [0, -6]},
+     "children": [{"type": "text", "name": "saveLabel", "stretch": true, "text": "Save"}]},
+    {"type": "toggle", "name": "music", "on": false, "knob": "knob", "knobOffX": -30, "knobOnX": 30,
+     "children": [{"type": "image", "name": "knob", "size": [60, 60]}]},
+    {"type": "image", "name": "hidden", "active": false}
+  ]},
+  "templates": {
+    "entry": {"type": "button", "name": "entry", "size": [100, 100],
+              "children": [{"type": "text", "name": "label"}]}
+  }
+})";
+
+TEST_F(UiBuilderTest, BuildsTheTreeAndBindsNamedWidgets) {
+    std::string error;
+    const auto layout = Parse(Panel, error);
+    ASSERT_TRUE(layout) << error;
+    UiView view = UiBuilder::Build(scene, root, *layout);
+    canvas->UpdateLayout();
+
+    RectTransform* panel = view.Get<RectTransform>("panel");
+    ASSERT_EQ(panel, view.Root());
+    EXPECT_EQ(panel->Size(), Vector2(1080 - 40, 1920 - 60)) << "stretch insets";
+    Button* save = view.Get<Button>("save");
+    ASSERT_TRUE(save);
+    auto* face = save->GetGameObject().GetComponent<UiImage>();
+    EXPECT_EQ(save->targetGraphic.Get(), face);
+    EXPECT_EQ(face->color, Color(1, 0, 128.0f / 255.0f, 1)) << "palette colour";
+    EXPECT_TRUE(face->shadow.has_value());
+    // Anchored at the lower right of the panel, the pivot there too.
+    const UiRect r = RectOf(save->GetGameObject())->WorldRect();
+    EXPECT_NEAR(r.XMax(), 1080 - 30 - 20, 0.01f);
+    EXPECT_NEAR(r.y, 20 + 30, 0.01f);
+    EXPECT_EQ(view.Get<Text>("saveLabel")->GetText(), "Save");
+
+    Toggle* music = view.Get<Toggle>("music");
+    ASSERT_TRUE(music);
+    EXPECT_FALSE(music->IsOn());
+    EXPECT_EQ(music->knob.Get(), view.Get<RectTransform>("knob"));
+    EXPECT_FALSE(view.Get<GameObject>("hidden")->ActiveSelf());
+    EXPECT_TRUE(view.Ok()) << view.Error();
+}
+
+TEST_F(UiBuilderTest, ABindingTheTreeCannotHonourIsAFailureAtTheWidgetsLine) {
+    std::string error;
+    const auto layout = Parse(Panel, error);
+    ASSERT_TRUE(layout) << error;
+    UiView view = UiBuilder::Build(scene, root, *layout);
+    EXPECT_EQ(view.Get<Slider>("save"), nullptr);
+    EXPECT_EQ(view.Error(), "panel.json:4: \"save\" is a button; the code binds it as a slider");
+
+    UiView other = UiBuilder::Build(scene, root, *layout);
+    EXPECT_EQ(other.Get<Button>("load"), nullptr);
+    EXPECT_EQ(other.Error(), "panel.json:3: the code binds a button named \"load\", and this tree has no "
+                             "widget of that name");
+
+    UiView none = UiBuilder::Instantiate(scene, root, *layout, "swatch");
+    EXPECT_FALSE(none.Ok());
+    EXPECT_EQ(none.Root(), nullptr);
+}
+
+TEST_F(UiBuilderTest, EachTemplateCloneIsItsOwnTree) {
+    std::string error;
+    const auto layout = Parse(Panel, error);
+    ASSERT_TRUE(layout) << error;
+    RectTransform* list = CreateUiObject(scene, "list", root);
+    UiView a = UiBuilder::Instantiate(scene, list, *layout, "entry");
+    UiView b = UiBuilder::Instantiate(scene, list, *layout, "entry");
+    a.Get<Text>("label")->SetText("one");
+    b.Get<Text>("label")->SetText("two");
+    EXPECT_NE(a.Root(), b.Root());
+    EXPECT_EQ(list->GetTransform().ChildCount(), 2u);
+    EXPECT_EQ(a.Get<Text>("label")->GetText(), "one");
+    EXPECT_TRUE(a.Get<Button>("entry")->IsActiveAndEnabled()) << "awoken and enabled after the build";
+}
+
+TEST(UiLayoutContentTest, EveryLayoutFileOfTheGameReads) {
+    const char* dir = std::getenv("JM_CONTENT_DIR");
+    ASSERT_TRUE(dir);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir) / "ui")) {
+        if (entry.path().extension() != ".json") continue;
+        std::string error;
+        EXPECT_TRUE(UiLayout::Load(entry.path(), error)) << error;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
+} // namespace jm::test
