@@ -164,4 +164,28 @@ void UiImage::Populate(UiDrawList& out, const Matrix4x4& world) {
     out.AddQuad(q);
 }
 
+UiImageStyle UiImageStyle::From(const UiImage& image) {
+    UiImageStyle s;
+    s.shape = image.shape;
+    s.cornerRadius = image.cornerRadius;
+    s.color = image.color;
+    s.bottomColor = image.bottomColor;
+    s.outlineWidth = image.outlineWidth;
+    s.outlineColor = image.outlineColor;
+    s.softness = image.softness;
+    s.shadow = image.shadow;
+    return s;
+}
+
+void UiImageStyle::ApplyTo(UiImage& image) const {
+    image.shape = shape;
+    image.cornerRadius = cornerRadius;
+    image.color = color;
+    image.bottomColor = bottomColor;
+    image.outlineWidth = outlineWidth;
+    image.outlineColor = outlineColor;
+    image.softness = softness;
+    image.shadow = shadow;
+}
+
 } // namespace jm

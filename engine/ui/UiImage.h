@@ -69,4 +69,19 @@ private:
     std::shared_ptr<Sprite> sprite_;
 };
 
+// The look of an image apart from its picture: what a frame swaps between states (played or not).
+struct UiImageStyle {
+    ImageShape shape = ImageShape::Rect;
+    float cornerRadius = 24;
+    Color color = Color::White();
+    std::optional<Color> bottomColor;
+    float outlineWidth = 0;
+    Color outlineColor = Color::White();
+    float softness = 0;
+    std::optional<UiImageShadow> shadow;
+
+    static UiImageStyle From(const UiImage& image);
+    void ApplyTo(UiImage& image) const;
+};
+
 } // namespace jm

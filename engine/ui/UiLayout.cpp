@@ -513,4 +513,21 @@ const UiWidgetSpec* UiLayout::Template(std::string_view name) const {
     return it == templates_.end() ? nullptr : &it->second;
 }
 
+bool UiLayout::LoadFolder(const std::filesystem::path& dir,
+                          std::map<std::string, std::shared_ptr<const UiLayout>, std::less<>>& out,
+                          std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return true;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        auto layout = Load(path, error);
+        if (!layout) return false;
+        out[path.stem().string()] = std::move(layout);
+    }
+    return true;
+}
+
 } // namespace jm

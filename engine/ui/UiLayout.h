@@ -144,6 +144,12 @@ public:
     static std::shared_ptr<const UiLayout> Parse(std::string_view text, const std::string& fileName,
                                                  std::string& error);
 
+    // Every *.json file of a folder, by file name without extension ("main" for main.json). False,
+    // with the first "file:line: message", when one is malformed; a missing folder holds none.
+    static bool LoadFolder(const std::filesystem::path& dir,
+                           std::map<std::string, std::shared_ptr<const UiLayout>, std::less<>>& out,
+                           std::string& error);
+
     const std::string& FileName() const { return fileName_; }
     // The main tree (null when the file has only templates).
     const UiWidgetSpec* Root() const { return root_ ? &*root_ : nullptr; }

@@ -6,6 +6,7 @@
 #include "game/level/ShapePath.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 
@@ -173,8 +174,27 @@ bool ParseGame(std::string_view text, const std::string& fileName, GameContent& 
         levels.push_back(s);
     }
 
+    MenuSettings menus;
+    if (const JsonNode m = RequireObject(root.Member("menus")); m.Exists()) {
+        OnlyKeys(m, {"fillingTime", "packageIdentifier", "storeUrl"});
+        menus.fillingTime = m.FloatIn("fillingTime", 0.0f, 60.0f);
+        menus.packageIdentifier = m.String("packageIdentifier");
+        menus.storeUrl = m.String("storeUrl");
+        const bool linkOk =
+            menus.storeUrl.rfind("https://", 0) == 0 || menus.storeUrl.rfind("market://", 0) == 0;
+        if (m.Has("storeUrl") && !linkOk)
+            m.Member("storeUrl").Fail("\"storeUrl\" should start with https:// or market://");
+        for (char c : menus.packageIdentifier)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') {
+                m.Member("packageIdentifier")
+                    .Fail("\"packageIdentifier\" holds letters, digits, dots and underscores");
+                break;
+            }
+    }
+
     if (!Finish(reader, error)) return false;
     out.gameBaseParameters = std::move(p);
+    out.menuSettings = std::move(menus);
     out.fluidSettings = std::move(levels);
     return true;
 }

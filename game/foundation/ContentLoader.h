@@ -34,8 +34,16 @@ struct SpawnPoint {
     float rotationY = 0.0f;       // degrees about the world's y axis
 };
 
+// Settings of the menu panels (game.json "menus").
+struct MenuSettings {
+    float fillingTime = 2.5f;                              // seconds the loading bar takes
+    std::string packageIdentifier = "com.jellymould.game"; // the application in the store
+    std::string storeUrl = "market://details?id=";         // the store link, before the identifier
+};
+
 struct GameContent {
     GameBaseParameters gameBaseParameters;
+    MenuSettings menuSettings;
     std::vector<FluidSettings> fluidSettings;
     std::vector<PieceColor> colors;
     std::vector<SpawnPoint> spawnPoints;

@@ -69,11 +69,16 @@ void PlayerStorage::LoadPlayer() {
             concretePlayer = std::move(*loaded);
         }
     }
+    loaded_ = true;
     GameManager::PlayerLoadedAction.Raise();
     ApplyPlayerSettings();
 }
 
 void PlayerStorage::SavePlayer() {
+    if (!loaded_) {
+        Log::Info("player: nothing saved: the record has not been loaded yet");
+        return;
+    }
     Store().SetString(saveKey, concretePlayer.ToJson());
 }
 

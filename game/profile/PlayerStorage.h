@@ -38,8 +38,11 @@ public:
     // Replaces the record with the stored one (a new record when there is none), raises
     // GameManager::PlayerLoadedAction, then applies the music and sound settings.
     void LoadPlayer();
-    // Writes the record under saveKey.
+    // Writes the record under saveKey, once the record has been loaded: before that the run holds no
+    // record of its own, and writing it would replace the stored one (logged, nothing written).
     void SavePlayer();
+    // True once LoadPlayer has run (a stored record read, or a new one made on a first start).
+    bool Loaded() const { return loaded_; }
     // Sets SoundManager::CanPlayMusic and CanPlaySounds from the record.
     void ApplyPlayerSettings();
     bool PlayerCanViewInterstitial() const { return false; }
@@ -59,6 +62,7 @@ private:
 
     Preferences* store_ = nullptr;
     Player concretePlayer;
+    bool loaded_ = false;
 };
 
 } // namespace jm

@@ -1,20 +1,21 @@
 #include "game/scene/DirectStart.h"
 
 #include "engine/core/Log.h"
-#include "game/foundation/GameManager.h"
 #include "game/scene/GameScene.h"
-#include "game/ui/UIController.h"
+#include "game/ui/LevelStarter.h"
 
 #include <string>
 
 namespace jm {
 
 void StartLevelDirectly(GameAssets& assets, LevelNameType level) {
+    // The main panel, which decides where a loaded player goes, takes the level from here; a scene
+    // without one starts it below.
+    assets.directStartLevel = level;
     assets.playerStorage.LoadPlayer();
-    assets.dependencyContainer.currentLevelName = level;
-    UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
-    GameManager::PrepereLevelAction.Raise();
-    GameManager::LevelStartAction.Raise();
+    if (!assets.directStartLevel) return;
+    assets.directStartLevel.reset();
+    StartLevel(assets.dependencyContainer, level);
 }
 
 bool StartLevelDirectly(GameAssets& assets, std::string_view levelName) {

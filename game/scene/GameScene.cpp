@@ -10,6 +10,7 @@
 #include "game/level/SyringeController.h"
 #include "game/scene/GamePanelsBuilder.h"
 #include "game/scene/LevelTemplates.h"
+#include "game/scene/MenuPanelsBuilder.h"
 #include "game/scene/ParticlesBuilder.h"
 #include "game/scene/SyringeBuilder.h"
 #include "game/scene/WorldBuilder.h"
@@ -23,8 +24,9 @@
 //   3. the syringe (BuildSyringe): body, plunger, jelly, tip with its aim, the "ColorButton" volume
 //   4. level play (BuildLevelPlay): the spawn points, the level generator, the screenshot component
 //      and its capture camera, all under the box
-//   5. after the bracket: the game's canvas with the syringe mover area (the on-screen stick), shown
-//      while the syringe is over the mould
+//   5. the game's canvas with the syringe mover area (the on-screen stick), shown while the syringe
+//      is over the mould; the menu panels (BuildMenuPanels: the loading screen, the level list, the info
+//      bar with the settings, the rate-us popup, the back key)
 //   6. the effects (BuildEffects): the particle pool, in a bracket of its own; the pointer's push
 //   7. the game's screens and ending (BuildGamePanels): the panel manager, the photo layer, the game
 //      panel, the level-result panel, and on the box its animator (the lid) and BoxController
@@ -47,6 +49,9 @@ std::unique_ptr<GameAssets> LoadGameAssets(const std::string& contentDir, std::s
     assets->levelStorage.levelsList = std::move(content.levels);
     assets->colorsStorage.colors = std::move(content.colors);
     assets->fluidSettings = std::move(content.fluidSettings);
+    assets->menuSettings = std::move(content.menuSettings);
+    if (!UiLayout::LoadFolder(std::filesystem::path(contentDir) / "ui", assets->uiLayouts, error))
+        return nullptr;
     assets->spawnPoints = std::move(content.spawnPoints);
     assets->playerStorage.gameStorageSO = &assets->gameStorage;
     if (!content::LoadParticleEffects(contentDir, assets->particleEffects, error)) return nullptr;
@@ -69,13 +74,16 @@ GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets) {
     BuildSyringe(scene, assets);
     BuildLevelPlay(scene, assets);
 
-    scene.EndLoading();
-
     GameObject* canvasObject = scene.CreateGameObject("GameCanvas");
+    canvasObject->AddComponent<RectTransform>(); // in place now: the canvas's Awake comes at EndLoading
     Canvas* canvas = canvasObject->AddComponent<Canvas>();
     canvas->UpdateLayout();
     Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), assets.dependencyContainer);
     canvasObject->AddComponent<SyringeMoverSwitch>()->stick = stick;
+    BuildMenuPanels(scene, *canvas, assets);
+
+    scene.EndLoading();
+
     BuildEffects(scene, assets);
     return {BuildGamePanels(scene, assets, canvas->Rect(), stick, world), stick};
 }

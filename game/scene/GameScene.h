@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/UiLayout.h"
 #include "game/foundation/ColorsStorage.h"
 #include "game/foundation/ContentLoader.h"
 #include "game/foundation/DependencyContainer.h"
@@ -17,13 +18,16 @@
 #include "game/services/ParticleEffects.h"
 #include "game/services/SoundsStorage.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace jm {
 
 class Joystick;
+class ThumbnailCache;
 class Scene;
 
 // Shows the syringe mover area (the on-screen stick) while the syringe is over the mould.
@@ -48,6 +52,11 @@ struct GameAssets {
     std::vector<SpawnPoint> spawnPoints;      // where the level generator puts loose pieces
     TableLayout tableLayout;                  // where loose pieces may rest (set by BuildLevelPlay)
     ParticleEffects particleEffects;          // the authored particle effects
+    MenuSettings menuSettings;                // the loading bar's time, the store link
+    // The screens' layouts (content/ui/*.json), by file name without extension ("main").
+    std::map<std::string, std::shared_ptr<const UiLayout>, std::less<>> uiLayouts;
+    std::shared_ptr<ThumbnailCache> thumbnails;    // the level list's pictures, made by the menu builder
+    std::optional<LevelNameType> directStartLevel; // --level: taken by the main panel once the record loads
 };
 
 // Reads content/ (game.json, colors.json, levels.json, particles.json, sounds.json and its clips). Null,

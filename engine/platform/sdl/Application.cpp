@@ -2,8 +2,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/image/Png.h"
+#include "engine/platform/BackKey.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/FramePacing.h"
+#include "engine/platform/OpenUrl.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/sdl/QuitSignals.h"
 #include "engine/platform/sdl/SdlGL.h"
@@ -331,6 +333,10 @@ bool SdlPlatform::PumpEvents() {
             }
             break;
         }
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                BackKey::Press();
+            break;
         case SDL_CONTROLLERDEVICEADDED:
             if (haptics_) haptics_->OnControllerAdded(e.cdevice.which);
             break;
@@ -574,6 +580,9 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
 
     if (!config.contentDir.empty()) Shader::SetFolder(config.contentDir / "shaders");
     DataFolder::SetPlatformDefault(SdlPrefPath);
+    // Links open in the desktop's browser (or the phone's store); a headless run opens nothing.
+    if (!config.headless)
+        SetOpenUrlHandler([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     if (!config.dataDir.empty()) DataFolder::SetPath(config.dataDir);
 
     int width = std::max(config.width, 1), height = std::max(config.height, 1);

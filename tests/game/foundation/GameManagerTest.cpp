@@ -106,7 +106,17 @@ TEST_F(GameManagerTest, FinishReportsWholeSecondsSinceTheLastStartOnce) {
     EXPECT_EQ(reports[2]["parameters"].size(), 2u);
 }
 
+TEST_F(GameManagerTest, NothingIsSavedBeforeTheRecordIsLoaded) {
+    prefs.SetString(PlayerStorage::DefaultSaveKey, "{\"playerCoins\":777}");
+    scene->ApplicationPause(true);
+    manager->SetEnabled(false);
+    manager->SetEnabled(true);
+    scene->ApplicationQuit();
+    EXPECT_EQ(Stored(), "{\"playerCoins\":777}") << "the stored record is the only one there is";
+}
+
 TEST_F(GameManagerTest, PauseSavesAndResumeDoesNot) {
+    playerStorage.LoadPlayer(); // a first start
     EXPECT_EQ(Stored(), "");
     scene->ApplicationPause(true);
     const std::string paused = Stored();
@@ -119,6 +129,7 @@ TEST_F(GameManagerTest, PauseSavesAndResumeDoesNot) {
 }
 
 TEST_F(GameManagerTest, DestroyAndQuitSave) {
+    playerStorage.LoadPlayer();
     auto* second = scene->CreateGameObject("second")->AddComponent<GameManager>();
     second->playerStorageSO = &playerStorage;
     playerStorage.ConcretePlayer().ChangeCoins(1);
@@ -134,6 +145,7 @@ TEST_F(GameManagerTest, DestroyAndQuitSave) {
 }
 
 TEST_F(GameManagerTest, DisabledManagerSavesAndHearsNothing) {
+    playerStorage.LoadPlayer();
     StartLevel(LevelNameType::Pear);
     manager->SetEnabled(false);
     EXPECT_EQ(Stored(), playerStorage.ConcretePlayer().ToJson());

@@ -31,6 +31,7 @@ void MakeContent(const fs::path& dir) {
     fs::copy_file(fixtures / "levels.json", dir / "levels.json");
     fs::copy_file(content / "sounds.json", dir / "sounds.json");
     fs::create_directory_symlink(fs::absolute(content / "sounds"), dir / "sounds");
+    fs::create_directory_symlink(fs::absolute(content / "ui"), dir / "ui");
 }
 
 TEST(GameScene, BuildsTheManagerOverTheAssets) {

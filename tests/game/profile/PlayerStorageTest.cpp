@@ -42,6 +42,7 @@ TEST_F(PlayerStorageTest, FirstStartGivesANewRecordAndAnnouncesIt) {
 TEST_F(PlayerStorageTest, SettingsApplyAfterTheLoadedSubscribersRan) {
     {
         PlayerStorage storage(prefs.get());
+        storage.LoadPlayer(); // a first start: a new record
         storage.ConcretePlayer().SetMusicStatus(false);
         storage.ConcretePlayer().SetSoundStatus(false);
         storage.SavePlayer();
@@ -178,6 +179,7 @@ TEST_F(PlayerStorageTest, StarCountsAreClampedToThree) {
 TEST_F(PlayerStorageTest, CustomSaveKey) {
     PlayerStorage storage(prefs.get());
     storage.saveKey = "other";
+    storage.LoadPlayer();
     storage.SavePlayer();
     EXPECT_TRUE(prefs->HasKey("other"));
     EXPECT_FALSE(prefs->HasKey("_playerSave"));
