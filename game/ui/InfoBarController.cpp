@@ -183,8 +183,7 @@ void InfoBarController::SetSettings() {
     playerStorageSO->ApplyPlayerSettings();
     // Saved at once: a setting the player confirmed is never lost to a crash.
     playerStorageSO->SavePlayer();
-    if (isMusicOn && SoundManager::PlaySomeSoundContinuous.HasSubscribers())
-        SoundManager::PlaySomeSoundContinuous.Raise(SoundType::MainMelody, [] { return true; });
+    if (isMusicOn) SoundManager::PlaySomeSoundContinuous.Raise(SoundType::MainMelody, [] { return true; });
     GetSettings();
 }
 
