@@ -10,6 +10,10 @@
 #include "engine/render/Texture.h"
 #include "game/foundation/Layers.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace jm::capture {
 
 void ConfigureCaptureCamera(Camera& camera) {
@@ -65,6 +69,37 @@ std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height
     }
     texture->Apply();
     return texture;
+}
+
+} // namespace jm::capture
+
+namespace jm::capture {
+
+void SaturateToColors(Image& image, std::span<const Color> colors) {
+    if (!image.IsValid() || colors.empty()) return;
+    std::vector<Color32> targets;
+    targets.reserve(colors.size());
+    for (const Color& c : colors)
+        targets.push_back(ToColor32(c));
+    std::uint8_t* p = image.pixels.data();
+    const std::size_t count = image.pixels.size() / 4;
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        if (p[3] == 0) continue;
+        int best = SaturationTolerance + 1;
+        const Color32* nearest = nullptr;
+        for (const Color32& t : targets) {
+            const int d = std::max({std::abs(p[0] - t.r), std::abs(p[1] - t.g), std::abs(p[2] - t.b)});
+            if (d < best) {
+                best = d;
+                nearest = &t;
+            }
+        }
+        if (nearest) {
+            p[0] = nearest->r;
+            p[1] = nearest->g;
+            p[2] = nearest->b;
+        }
+    }
 }
 
 } // namespace jm::capture

@@ -7,9 +7,11 @@
 // In the picture, mould x runs to the right and mould y (world z, away from the player) upwards, so
 // the picture stands as the player sees the mould.
 
+#include "engine/image/Image.h"
 #include "engine/math/Math.h"
 
 #include <memory>
+#include <span>
 
 namespace jm {
 
@@ -34,6 +36,15 @@ Camera* CreateCaptureCamera(Scene& scene, Transform* mouldFrame);
 // (readable, applied, no mipmaps). The camera's own target is left as it was. Null, logged, when
 // there is no GL context or the target cannot be made.
 std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height);
+
+// How far (in bytes, per channel) a pixel's colour may lie from a jelly colour and still show as
+// that colour: dye that has all but saturated a piece photographs as the very colour of the
+// level's example picture, which the score compares byte for byte.
+constexpr int SaturationTolerance = 12;
+
+// Every pixel of `image` that is not transparent and lies within SaturationTolerance of one of
+// `colors` in red, green and blue takes that colour's bytes (the nearest one; alpha is kept).
+void SaturateToColors(Image& image, std::span<const Color> colors);
 
 } // namespace capture
 } // namespace jm

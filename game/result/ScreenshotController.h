@@ -30,6 +30,7 @@ namespace jm {
 class Camera;
 class DependencyContainer;
 class LevelStorage;
+class ColorsStorage;
 class PngSaveJob;
 class PlayerStorage;
 class Sprite;
@@ -42,6 +43,7 @@ public:
     DependencyContainer* dependencyContainerSO = nullptr; // current level; receives this component
     PlayerStorage* playerStorageSO = nullptr;             // receives the level's result entry
     LevelStorage* levelStorageSO = nullptr;               // held; not read
+    ColorsStorage* colorsStorageSO = nullptr;             // the jelly colours a photo saturates to
     Ref<Camera> m_Camera;                                 // the capture camera
     // Kept from the authored component; the folder and name are fixed (ScreenshotPath).
     std::string SubFolderName;

@@ -257,7 +257,7 @@ Task AutoPlayer::PlacePiece(int index) {
     if (piece->DragAndDrop() && !piece->DragAndDrop()->CanDrag()) Progress("placing the pieces");
 }
 
-Task AutoPlayer::PickColour(ColorType type) {
+Task AutoPlayer::PickColour(ColorType type, bool refill) {
     DependencyContainer& registry = assets->dependencyContainer;
     ItemColorDisplayer* entry = nullptr;
     for (const Ref<ItemColorDisplayer>& e : gamePanel->colorDisplayersList)
@@ -266,7 +266,7 @@ Task AutoPlayer::PickColour(ColorType type) {
         Fail("no palette entry for colour " + ToString(type));
         co_return;
     }
-    if (registry.currentColorType == type) co_return;
+    if (registry.currentColorType == type && !refill) co_return;
     // Scroll the strip until the entry is well inside its viewport.
     ScrollRect* scroll = gamePanel->shopScrollRect.Get();
     for (int attempt = 0; attempt < 6 && scroll; ++attempt) {
@@ -358,7 +358,14 @@ Task AutoPlayer::ColourPiece(int index) {
     if (done_) co_return;
 
     const std::vector<Vector3> points = PointsOn(*piece, AimSpacing);
+    float held = 0.0f; // seconds of pressing since the syringe was last filled
     for (const Vector3& point : points) {
+        if (held + HoldSeconds > syringe->colorPressSpeed) {
+            // As a player would: the syringe is (nearly) empty, so pick the colour again to refill.
+            co_await PickColour(colour, true);
+            if (done_) co_return;
+            held = 0.0f;
+        }
         // Where the tip's ray meets the height of this point, relative to the syringe.
         const Ray ray = aim->LastRay();
         const Vector3 at = syringe->GetTransform().Position();
@@ -376,6 +383,7 @@ Task AutoPlayer::ColourPiece(int index) {
         send(Phase::Down, button);
         co_await WaitForSeconds(HoldSeconds);
         send(Phase::Up, button);
+        held += HoldSeconds;
         co_await NextFrame();
         Progress("colouring");
     }

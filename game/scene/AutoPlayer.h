@@ -55,7 +55,9 @@ private:
     Task PlayLevel(LevelNameType level);
     Task PlacePiece(int index);
     Task ColourPiece(int index);
-    Task PickColour(ColorType type);
+    // Taps the palette entry of `type`; `refill` taps it even when it is the current colour, which
+    // fills an emptied syringe again.
+    Task PickColour(ColorType type, bool refill = false);
     Task SteerSyringe(Vector3 target);
     Task Stroke(Vector3 target);
     Task Tap(Vector2 screen);

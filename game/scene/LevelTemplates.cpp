@@ -319,7 +319,15 @@ std::shared_ptr<Texture2D> RenderExampleScreenshot(const GameAssets& assets, Lev
     scene.EndLoading();
     std::shared_ptr<Texture2D> picture =
         capture::RenderToTexture(*camera, capture::PictureSize, capture::PictureSize);
-    if (picture) picture->SetName("Example" + ToString(name));
+    if (!picture) return nullptr;
+    // The same saturation as the result's photo, so that equal colours give equal bytes.
+    Image pixels = picture->ToImage();
+    std::vector<Color> colors;
+    for (const PieceColor& c : assets.colorsStorage.Colors())
+        colors.push_back(c.color);
+    capture::SaturateToColors(pixels, colors);
+    if (std::shared_ptr<Texture2D> saturated = Texture2D::FromImage(pixels)) picture = std::move(saturated);
+    picture->SetName("Example" + ToString(name));
     return picture;
 }
 
@@ -380,6 +388,7 @@ LevelPlayObjects BuildLevelPlay(Scene& scene, GameAssets& assets, Transform* mou
     screenshots->dependencyContainerSO = &assets.dependencyContainer;
     screenshots->playerStorageSO = &assets.playerStorage;
     screenshots->levelStorageSO = &assets.levelStorage;
+    screenshots->colorsStorageSO = &assets.colorsStorage;
     screenshots->m_Camera = out.captureCamera;
     out.screenshotController = screenshots;
 

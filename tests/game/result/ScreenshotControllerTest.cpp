@@ -284,5 +284,29 @@ TEST_F(Screenshots, TheExampleFollowsTheBoxsPose) {
     EXPECT_TRUE(std::ranges::equal(example->Pixels32(), result->Pixels32()));
 }
 
+// Nearly saturated dye photographs as its jelly colour; other colours, mixes and the transparent
+// background stay as they were.
+TEST(SaturateToColors, NearColoursTakeTheJellyColourAndNothingElseChanges) {
+    const Color green(165 / 255.0f, 210 / 255.0f, 75 / 255.0f, 1.0f), red(1.0f, 0.2f, 0.2f, 1.0f);
+    const std::uint8_t in[][4] = {
+        {170, 205, 80, 255}, // within the tolerance of green
+        {165, 210, 75, 128}, // green already, half transparent: alpha is kept
+        {200, 210, 75, 255}, // a mix, too far from either
+        {250, 60, 45, 255},  // near red
+        {170, 205, 80, 0},   // transparent background: left alone
+    };
+    const std::uint8_t want[][4] = {
+        {165, 210, 75, 255}, {165, 210, 75, 128}, {200, 210, 75, 255}, {255, 51, 51, 255}, {170, 205, 80, 0}};
+    Image image(5, 1);
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            image.pixels[static_cast<std::size_t>(4 * i + k)] = in[i][k];
+    const Color colors[] = {green, red};
+    capture::SaturateToColors(image, colors);
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(image.pixels[static_cast<std::size_t>(4 * i + k)], want[i][k]) << "pixel " << i;
+}
+
 } // namespace
 } // namespace jm::test::play
