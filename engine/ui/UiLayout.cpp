@@ -299,7 +299,7 @@ private:
                                                     "cell", "columns", "controlWidth", "controlHeight"};
             for (const auto& [key, member] : layout.Members())
                 if (std::find_if(std::begin(known), std::end(known),
-                                 [&](const char* k) { return key == k; }) == std::end(known)) {
+                                 [&name = key](const char* k) { return name == k; }) == std::end(known)) {
                     member.Fail("unknown layout key " + Quoted(key));
                     return;
                 }

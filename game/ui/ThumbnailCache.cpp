@@ -1,6 +1,7 @@
 #include "game/ui/ThumbnailCache.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 #include "engine/image/Png.h"
 
 #include <algorithm>
@@ -10,8 +11,10 @@ namespace jm {
 
 ThumbnailCache::ThumbnailCache(int side, int workers) : side_(std::max(1, side)) {
     if (workers <= 0) workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+#if JM_HAS_THREADS
     for (int i = 0; i < workers; ++i)
         workers_.emplace_back([this] { Work(); });
+#endif
 }
 
 ThumbnailCache::~ThumbnailCache() {
@@ -55,6 +58,7 @@ std::shared_ptr<Sprite> ThumbnailCache::Get(const std::filesystem::path& path) c
 }
 
 bool ThumbnailCache::Poll() {
+    if (workers_.empty()) DecodeQueued(1); // no worker threads: one picture a frame on this one
     std::vector<Done> done;
     {
         std::lock_guard lock(mutex_);
@@ -82,6 +86,7 @@ bool ThumbnailCache::Poll() {
 }
 
 void ThumbnailCache::WaitAll() {
+    if (workers_.empty()) DecodeQueued(static_cast<std::size_t>(-1));
     {
         std::unique_lock lock(mutex_);
         finished_.wait(lock, [this] { return queue_.empty() && done_.size() == inFlight_; });
@@ -103,14 +108,31 @@ void ThumbnailCache::Work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        std::unique_ptr<Image> image;
-        if (std::optional<Image> decoded = LoadPng(job.path))
-            image = std::make_unique<Image>(Shrink(*decoded, side_));
+        Decode(std::move(job));
+    }
+}
+
+void ThumbnailCache::Decode(Job job) {
+    std::unique_ptr<Image> image;
+    if (std::optional<Image> decoded = LoadPng(job.path))
+        image = std::make_unique<Image>(Shrink(*decoded, side_));
+    {
+        std::lock_guard lock(mutex_);
+        done_.push_back({job.id, std::move(job.path), std::move(image)});
+    }
+    finished_.notify_all();
+}
+
+void ThumbnailCache::DecodeQueued(std::size_t count) {
+    for (; count > 0; --count) {
+        Job job;
         {
             std::lock_guard lock(mutex_);
-            done_.push_back({job.id, std::move(job.path), std::move(image)});
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
         }
-        finished_.notify_all();
+        Decode(std::move(job));
     }
 }
 

@@ -80,6 +80,9 @@ private:
     };
 
     void Work();
+    void Decode(Job job);
+    // Decodes up to `count` queued pictures on the calling thread (a build without threads).
+    void DecodeQueued(std::size_t count);
 
     int side_;
     std::map<std::filesystem::path, Entry> entries_;

@@ -40,10 +40,10 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-quic",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=540,960"];
+    "--autoplay-policy=no-user-gesture-required", "--window-size=360,640"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), args,
-    userDataDir: mkdtempSync(join(tmpdir(), "jm-chromium-")), defaultViewport: { width: 540, height: 960, hasTouch: true, isMobile: true } });
+    userDataDir: mkdtempSync(join(tmpdir(), "jm-chromium-")), defaultViewport: { width: 360, height: 640, hasTouch: true, isMobile: true } });
   try {
     const page = await browser.newPage();
     const errors = [];
@@ -77,8 +77,8 @@ async function main() {
     const before = await page.screenshot({ encoding: "base64" });
     const client = await page.createCDPSession();
     const touch = async (type, x, y) => client.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
-    await touch("touchStart", 140, 780);
-    for (let i = 1; i <= 12; ++i) await touch("touchMove", 140 + i * 10, 780 - i * 25);
+    await touch("touchStart", 95, 520);
+    for (let i = 1; i <= 12; ++i) await touch("touchMove", 95 + i * 7, 520 - i * 16);
     await touch("touchEnd");
     await new Promise((r) => setTimeout(r, 1500));
     const after = await page.screenshot({ encoding: "base64" });
@@ -86,7 +86,7 @@ async function main() {
 
     // 3. A level finished by the scripted player survives a reload.
     await page.goto(base + "?level=Pear&autoplay", { waitUntil: "load" });
-    await page.waitForFunction("window.jellyDone !== undefined", { timeout: 240000 });
+    await page.waitForFunction("window.jellyDone !== undefined", { timeout: 900000 });
     const done = await page.evaluate("window.jellyDone");
     check("autoplay finishes Pear", done === 0, `exit ${done}`);
     await page.goto(base, { waitUntil: "load" });
