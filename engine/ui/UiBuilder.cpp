@@ -169,6 +169,9 @@ private:
 
     void MakeText(GameObject& go, const UiWidgetSpec& w) {
         auto* t = go.AddComponent<Text>();
+        // A label never takes a press: what lies under it (a button's face, a piece on the table)
+        // does.
+        t->raycastTarget = false;
         t->SetText(w.text);
         t->color = w.color;
         t->fontSize = w.fontSize;
