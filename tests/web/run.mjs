@@ -7,6 +7,7 @@ import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, existsSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
+import { inflateSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const site = process.argv[2] || "build/web/site";
@@ -16,6 +17,7 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "applic
 function serve(root) {
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    if (path === "/blank.html") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><title>blank</title>"); return; }
     const file = join(root, path === "/" ? "index.html" : path);
     if (!file.startsWith(root) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
@@ -27,6 +29,36 @@ function serve(root) {
 function chromiumPath() {
   for (const p of [process.env.CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser"]) if (p && existsSync(p)) return p;
   throw new Error("web-test: chromium not found (set CHROMIUM)");
+}
+
+// Distinct colours (4 bits a channel) of a PNG screenshot: enough to tell a drawn game from a blank page.
+function countColours(png) {
+  let pos = 8, width = 0, height = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos), type = png.toString("latin1", pos + 4, pos + 8);
+    if (type === "IHDR") { width = png.readUInt32BE(pos + 8); height = png.readUInt32BE(pos + 12); }
+    if (type === "IDAT") idat.push(png.subarray(pos + 8, pos + 8 + length));
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const bpp = (raw.length / height - 1) / width, stride = width * bpp;
+  let prev = Buffer.alloc(stride);
+  const seen = new Set();
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= bpp ? line[x - bpp] : 0, b = prev[x], c = x >= bpp ? prev[x - bpp] : 0;
+      let p = 0;
+      if (filter === 1) p = a; else if (filter === 2) p = b; else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) { const e = a + b - c, pa = Math.abs(e - a), pb = Math.abs(e - b), pc = Math.abs(e - c); p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      line[x] = (line[x] + p) & 255;
+    }
+    for (let x = 0; x < width; x += 3) seen.add(((line[x * bpp] >> 4) << 8) | ((line[x * bpp + 1] >> 4) << 4) | (line[x * bpp + 2] >> 4));
+    prev = line;
+  }
+  return seen.size;
 }
 
 const failures = [];
@@ -59,32 +91,25 @@ async function main() {
     await new Promise((r) => setTimeout(r, 6000)); // the loading bar fills, the level opens
     const shot = join(outDir, "web-first-level.png");
     await page.screenshot({ path: shot });
-    const colours = await page.evaluate(() => {
-      const c = document.getElementById("canvas");
-      const probe = document.createElement("canvas");
-      probe.width = 64; probe.height = 112;
-      const g = probe.getContext("2d");
-      g.drawImage(c, 0, 0, 64, 112);
-      const d = g.getImageData(0, 0, 64, 112).data;
-      const seen = new Set();
-      for (let i = 0; i < d.length; i += 4) seen.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
-      return seen.size;
-    });
+    const colours = countColours(readFileSync(shot));
     check("the game is drawn", colours > 24, `${colours} colours`);
     check("no console error", errors.length === 0, errors.slice(0, 3).join(" | "));
 
     // 2. A touch drag moves a piece (the frame changes under a drag across the table).
-    const before = await page.screenshot({ encoding: "base64" });
+    const region = { x: 227, y: 447, width: 60, height: 80 }; // around the stem on the table
+    const before = await page.screenshot({ encoding: "base64", clip: region });
     const client = await page.createCDPSession();
     const touch = async (type, x, y) => client.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
-    await touch("touchStart", 95, 520);
-    for (let i = 1; i <= 12; ++i) await touch("touchMove", 95 + i * 7, 520 - i * 16);
+    await touch("touchStart", 257, 487);
+    for (let i = 1; i <= 12; ++i) await touch("touchMove", 257 - i * 6, 487 - i * 12);
     await touch("touchEnd");
     await new Promise((r) => setTimeout(r, 1500));
-    const after = await page.screenshot({ encoding: "base64" });
-    check("a touch drag changes the picture", before !== after);
+    const after = await page.screenshot({ encoding: "base64", clip: region });
+    check("a touch drag moves the piece away from where it lay", before !== after);
 
-    // 3. A level finished by the scripted player survives a reload.
+    // 3. A level finished by the scripted player survives a reload (JM_WEB_TEST_QUICK=1 skips it:
+    // on software WebGL the level takes several minutes).
+    if (!process.env.JM_WEB_TEST_QUICK) {
     await page.goto(base + "?level=Pear&autoplay", { waitUntil: "load" });
     await page.waitForFunction("window.jellyDone !== undefined", { timeout: 900000 });
     const done = await page.evaluate("window.jellyDone");
@@ -96,17 +121,33 @@ async function main() {
     });
     check("the result is kept after a reload", /Pear/.test(kept) && /ScreenshotPreviewPear/.test(kept));
     await page.screenshot({ path: join(outDir, "web-after-reload.png") });
+    }
 
     // 4. A corrupted save starts a new record and keeps the bad text aside.
-    await page.evaluate(() => new Promise((resolve) => {
-      FS.writeFile("/data/prefs.json", "{ this is not json");
-      FS.syncfs(false, resolve);
+    await page.goto(base + "blank.html", { waitUntil: "load" }); // the game saves as it goes
+    const corrupted = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("/data");
+      open.onerror = () => resolve(false);
+      open.onsuccess = () => {
+        const tx = open.result.transaction("FILE_DATA", "readwrite");
+        const files = tx.objectStore("FILE_DATA");
+        const get = files.get("/data/prefs.json");
+        get.onsuccess = () => {
+          if (!get.result) { resolve(false); return; }
+          get.result.contents = new TextEncoder().encode("{ this is not json");
+          get.result.timestamp = new Date();
+          files.put(get.result, "/data/prefs.json");
+        };
+        tx.oncomplete = () => resolve(true);
+        tx.onerror = () => resolve(false);
+      };
     }));
+    check("the stored record can be corrupted for the test", corrupted === true);
     await page.goto(base, { waitUntil: "load" });
     await page.waitForFunction("window.jellyReady === true", { timeout: 60000 });
     await new Promise((r) => setTimeout(r, 6000));
     const files = await page.evaluate(() => FS.readdir("/data"));
-    check("a corrupt store is kept aside", files.some((f) => /prefs.*(bad|corrupt|unreadable)/i.test(f) || /\.bad/.test(f)), files.join(", "));
+    check("a corrupt store is kept aside", files.some((f) => /prefs\.json\.corrupt/.test(f)), files.join(", "));
     writeFileSync(join(outDir, "web-files.txt"), files.join("\n"));
   } finally {
     await browser.close();
