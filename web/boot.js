@@ -30,6 +30,11 @@
   }
   for (const type of ["pointerdown", "touchend", "keydown"]) window.addEventListener(type, unlockAudio, true);
 
+  // The browser may never run another frame once the page is hidden: save now.
+  function pageHidden() { if (window.Module && Module._jm_page_hidden) Module._jm_page_hidden(); }
+  window.addEventListener("pagehide", pageHidden);
+  document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") pageHidden(); });
+
   let total = 0;
   const Module = {
     canvas,

@@ -77,6 +77,13 @@ public:
     int Finish();
     int Run(std::function<void(Scene&, Platform&)>& build);
     long FramesRun() const { return frame_; }
+    // The page is going away or out of sight (the browser may never run another frame): the
+    // scene gets its pause at once, so that the record is saved now, not at a next frame.
+    void PageHidden() {
+        if (paused_) return;
+        SetPaused(true);
+        SetPaused(false);
+    }
     void ReleaseKept() {
         while (!kept_.empty())
             kept_.pop_back();
@@ -529,6 +536,10 @@ void FitToDisplay(int& width, int& height) {
 namespace {
 
 // What one run of the game owns, from the first frame to teardown.
+struct AppSession;
+#if defined(__EMSCRIPTEN__)
+AppSession* webSession = nullptr; // the session the browser's loop runs
+#endif
 struct AppSession {
     AppSession(const AppConfig& config, const sdl::GLWindow& glWindow)
         : window(glWindow), renderer(scene), platform(config, scene, renderer, window) {}
@@ -552,6 +563,16 @@ int EndSession(std::unique_ptr<AppSession> session, int code) {
 }
 
 } // namespace
+
+#if defined(__EMSCRIPTEN__)
+// Called by the page (web/boot.js) on pagehide and when it is hidden: saves, then copies the saved
+// files to IndexedDB.
+extern "C" EMSCRIPTEN_KEEPALIVE void jm_page_hidden() {
+    if (!webSession) return;
+    webSession->platform.PageHidden();
+    web::AfterFrame(webSession->platform.FramesRun());
+}
+#endif
 
 int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&)> build) {
     // One pointer stream: SDL must not invent mouse clicks from touches or touches from clicks.
@@ -635,6 +656,7 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
     static std::function<void(Scene&, Platform&)> keptBuild;
     keptBuild = std::move(build);
     session->platform.Begin(keptBuild);
+    webSession = session.get();
     emscripten_set_main_loop_arg(
         [](void* arg) {
             auto* s = static_cast<AppSession*>(arg);
@@ -642,6 +664,7 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
             web::AfterFrame(s->platform.FramesRun());
             if (more) return;
             emscripten_cancel_main_loop();
+            webSession = nullptr;
             const int code = s->platform.Finish();
             web::GameOver(EndSession(std::unique_ptr<AppSession>(s), code));
         },
