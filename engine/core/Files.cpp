@@ -199,7 +199,8 @@ bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
         return false;
     }
     // File systems without hard links: the best we can do is look first.
-    if (errno == EPERM || errno == ENOTSUP || errno == EXDEV || errno == ENOSYS) {
+    // (The browser's file system answers EMLINK.)
+    if (errno == EPERM || errno == ENOTSUP || errno == EXDEV || errno == ENOSYS || errno == EMLINK) {
         struct stat info {};
         if (::lstat(to.c_str(), &info) == 0) {
             Log::Warning("files: cannot move %s to %s: the target exists", from.c_str(), to.c_str());

@@ -79,7 +79,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     const errors = [];
-    page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+    page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); if (/prefs:|files:|player:/.test(m.text())) console.log("  game: " + m.text()); });
     page.on("pageerror", (e) => errors.push(String(e)));
 
     // 1. First start: the loading screen, then the first level, with no console error.
@@ -124,7 +124,11 @@ async function main() {
     }
 
     // 4. A corrupted save starts a new record and keeps the bad text aside.
-    await page.goto(base + "blank.html", { waitUntil: "load" }); // the game saves as it goes
+    // What the page does when it is hidden (a phone switching apps): the game saves and the files
+    // go to IndexedDB; then leave for a page of the same origin that does not run the game.
+    await page.evaluate(() => Module._jm_page_hidden());
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.goto(base + "blank.html", { waitUntil: "load" });
     const corrupted = await page.evaluate(() => new Promise((resolve) => {
       const open = indexedDB.open("/data");
       open.onerror = () => resolve(false);
