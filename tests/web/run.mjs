@@ -117,9 +117,13 @@ async function main() {
     await page.goto(base, { waitUntil: "load" });
     await page.waitForFunction("window.jellyReady === true", { timeout: 60000 });
     const kept = await page.evaluate(() => {
-      try { return FS.readFile("/data/prefs.json", { encoding: "utf8" }); } catch (e) { return ""; }
+      let record = "", files = [];
+      try { record = FS.readFile("/data/prefs.json", { encoding: "utf8" }); } catch (e) {}
+      try { files = FS.readdir("/data"); } catch (e) {}
+      return { record, files };
     });
-    check("the result is kept after a reload", /Pear/.test(kept) && /ScreenshotPreviewPear/.test(kept));
+    check("the result is kept after a reload",
+      /levelName\\?":0[,}]/.test(kept.record) && kept.files.includes("ScreenshotPreviewPear.png"), kept.files.join(", ")); // Pear is level 0
     await page.screenshot({ path: join(outDir, "web-after-reload.png") });
     }
 
