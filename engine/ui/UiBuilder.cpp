@@ -44,10 +44,10 @@ public:
 
     struct Built {
         GameObject* object;
-        const UiWidgetSpec* spec;
+        const UiWidgetDesc* desc;
     };
 
-    RectTransform* Make(const UiWidgetSpec& w, RectTransform* parent) {
+    RectTransform* Make(const UiWidgetDesc& w, RectTransform* parent) {
         RectTransform* rt = CreateUiObject(scene_, w.name.empty() ? ToString(w.type) : w.name, parent);
         rt->SetAnchors(w.anchorMin, w.anchorMax);
         rt->SetPivot(w.pivot);
@@ -102,7 +102,7 @@ public:
         }
         built_.push_back({&go, &w});
         if (!w.name.empty()) byName_[w.name] = &go;
-        for (const UiWidgetSpec& child : w.children)
+        for (const UiWidgetDesc& child : w.children)
             Make(child, rt);
         // Scroll views are added after their content exists, so they can be pointed at it.
         if (w.type == UiWidgetType::Scroll) {
@@ -119,7 +119,7 @@ public:
     // Widgets that point at others by name (checked by the layout reader to be in the tree).
     void Link() {
         for (const Built& b : built_) {
-            const UiWidgetSpec& w = *b.spec;
+            const UiWidgetDesc& w = *b.desc;
             if (GameObject* target = Named(w.target))
                 if (auto* s = b.object->GetComponent<Selectable>())
                     s->targetGraphic = target->GetComponent<Graphic>();
@@ -148,7 +148,7 @@ private:
         return it == byName_.end() ? nullptr : it->second;
     }
 
-    UiImage* MakeImage(GameObject& go, const UiWidgetSpec& w) {
+    UiImage* MakeImage(GameObject& go, const UiWidgetDesc& w) {
         auto* img = go.AddComponent<UiImage>();
         img->shape = w.shape;
         img->icon = w.icon;
@@ -167,7 +167,7 @@ private:
         return img;
     }
 
-    void MakeText(GameObject& go, const UiWidgetSpec& w) {
+    void MakeText(GameObject& go, const UiWidgetDesc& w) {
         auto* t = go.AddComponent<Text>();
         // A label never takes a press: what lies under it (a button's face, a piece on the table)
         // does.
@@ -183,13 +183,13 @@ private:
         t->lineSpacing = w.lineSpacing;
     }
 
-    static void Pressable(Selectable& s, const UiWidgetSpec& w, UiImage* image) {
+    static void Pressable(Selectable& s, const UiWidgetDesc& w, UiImage* image) {
         s.targetGraphic = image;
         s.SetInteractable(w.interactable);
         if (w.pressedScale) s.pressedScale = *w.pressedScale;
     }
 
-    static void MakeLayout(GameObject& go, const UiWidgetSpec& w) {
+    static void MakeLayout(GameObject& go, const UiWidgetDesc& w) {
         LayoutGroup* group = nullptr;
         if (w.layout == UiLayoutKind::Grid) {
             auto* grid = go.AddComponent<GridLayoutGroup>();
@@ -219,23 +219,23 @@ private:
 
 } // namespace
 
-UiView UiBuilder::BuildTree(Scene& scene, RectTransform* parent, const UiWidgetSpec& spec,
+UiView UiBuilder::BuildTree(Scene& scene, RectTransform* parent, const UiWidgetDesc& desc,
                             const std::string& fileName) {
     UiView view;
     view.fileName_ = fileName;
-    view.rootLine_ = spec.line;
+    view.rootLine_ = desc.line;
     scene.BeginLoading();
     TreeBuilder builder(scene);
-    view.root_ = builder.Make(spec, parent);
+    view.root_ = builder.Make(desc, parent);
     builder.Link();
     for (const auto& b : builder.BuiltWidgets())
-        if (!b.spec->name.empty()) view.named_[b.spec->name] = {b.object, b.spec->type, b.spec->line};
+        if (!b.desc->name.empty()) view.named_[b.desc->name] = {b.object, b.desc->type, b.desc->line};
     scene.EndLoading();
     return view;
 }
 
 UiView UiBuilder::Build(Scene& scene, RectTransform* parent, const UiLayout& layout) {
-    if (const UiWidgetSpec* root = layout.Root()) return BuildTree(scene, parent, *root, layout.FileName());
+    if (const UiWidgetDesc* root = layout.Root()) return BuildTree(scene, parent, *root, layout.FileName());
     UiView view;
     view.fileName_ = layout.FileName();
     view.error_ = layout.FileName() + ": the file has no \"root\" to build";
@@ -244,8 +244,8 @@ UiView UiBuilder::Build(Scene& scene, RectTransform* parent, const UiLayout& lay
 
 UiView UiBuilder::Instantiate(Scene& scene, RectTransform* parent, const UiLayout& layout,
                               std::string_view templateName) {
-    if (const UiWidgetSpec* spec = layout.Template(templateName))
-        return BuildTree(scene, parent, *spec, layout.FileName());
+    if (const UiWidgetDesc* desc = layout.Template(templateName))
+        return BuildTree(scene, parent, *desc, layout.FileName());
     UiView view;
     view.fileName_ = layout.FileName();
     view.error_ = layout.FileName() + ": the code builds the template \"" + std::string(templateName) +

@@ -86,7 +86,7 @@ public:
     static UiView Instantiate(Scene& scene, RectTransform* parent, const UiLayout& layout,
                               std::string_view templateName);
     // Builds a widget tree under parent.
-    static UiView BuildTree(Scene& scene, RectTransform* parent, const UiWidgetSpec& spec,
+    static UiView BuildTree(Scene& scene, RectTransform* parent, const UiWidgetDesc& desc,
                             const std::string& fileName);
 };
 

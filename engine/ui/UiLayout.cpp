@@ -168,13 +168,13 @@ public:
 
 private:
     // A widget tree: its names are unique and every reference to a name is in it.
-    UiWidgetSpec ReadTree(const JsonNode& node) {
+    UiWidgetDesc ReadTree(const JsonNode& node) {
         names_.clear();
         references_.clear();
-        UiWidgetSpec spec = ReadWidget(node);
+        UiWidgetDesc desc = ReadWidget(node);
         for (const auto& [name, where] : references_)
             if (!names_.count(name)) where.Fail("no widget named " + Quoted(name) + " in this tree");
-        return spec;
+        return desc;
     }
 
     void ReadPalette(const JsonNode& palette) {
@@ -250,7 +250,7 @@ private:
         return fallback;
     }
 
-    void ReadRect(const JsonNode& node, UiWidgetSpec& w) {
+    void ReadRect(const JsonNode& node, UiWidgetDesc& w) {
         const bool hasAnchor = node.Has("anchor"), hasStretch = node.Has("stretch");
         if (hasAnchor && hasStretch) {
             node.Member("stretch").Fail("\"anchor\" and \"stretch\" do not go together");
@@ -288,7 +288,7 @@ private:
         w.rotation = node.FloatOr("rotation", 0);
     }
 
-    void ReadLayout(const JsonNode& node, UiWidgetSpec& w) {
+    void ReadLayout(const JsonNode& node, UiWidgetDesc& w) {
         const JsonNode layout = node.Member("layout");
         if (layout.Exists()) {
             if (!layout.IsObject()) {
@@ -328,7 +328,7 @@ private:
         }
     }
 
-    void ReadImage(const JsonNode& node, UiWidgetSpec& w) {
+    void ReadImage(const JsonNode& node, UiWidgetDesc& w) {
         w.hasImage = true;
         static constexpr const char* shapes[] = {"rect", "rounded", "circle", "ring", "star", "icon"};
         w.shape = ReadNamed(node, "shape", shapes, ImageShape::Rect,
@@ -370,7 +370,7 @@ private:
         }
     }
 
-    void ReadText(const JsonNode& node, UiWidgetSpec& w) {
+    void ReadText(const JsonNode& node, UiWidgetDesc& w) {
         w.text = node.StringOr("text", "");
         w.color = ReadColor(node, "color", Color::White());
         w.fontSize = node.FloatOr("fontSize", w.fontSize);
@@ -383,8 +383,8 @@ private:
         w.lineSpacing = node.FloatOr("lineSpacing", w.lineSpacing);
     }
 
-    UiWidgetSpec ReadWidget(const JsonNode& node) {
-        UiWidgetSpec w;
+    UiWidgetDesc ReadWidget(const JsonNode& node) {
+        UiWidgetDesc w;
         w.line = node.Line();
         if (!node.IsObject()) {
             node.Fail("a widget should be an object");
@@ -508,7 +508,7 @@ std::shared_ptr<const UiLayout> UiLayout::Load(const std::filesystem::path& path
     return layout;
 }
 
-const UiWidgetSpec* UiLayout::Template(std::string_view name) const {
+const UiWidgetDesc* UiLayout::Template(std::string_view name) const {
     auto it = templates_.find(name);
     return it == templates_.end() ? nullptr : &it->second;
 }

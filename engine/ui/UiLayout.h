@@ -64,7 +64,7 @@ const char* ToString(UiWidgetType type);
 enum class UiLayoutKind { None, Row, Column, Grid };
 
 // One widget of a layout file, as read and checked.
-struct UiWidgetSpec {
+struct UiWidgetDesc {
     UiWidgetType type = UiWidgetType::Node;
     std::string name;
     int line = 0; // where the widget starts in its file
@@ -131,7 +131,7 @@ struct UiWidgetSpec {
     bool horizontal = true, vertical = true, mask = true, inertia = true;
     float elasticity = 0.1f;
 
-    std::vector<UiWidgetSpec> children;
+    std::vector<UiWidgetDesc> children;
 };
 
 // A checked layout file.
@@ -152,16 +152,16 @@ public:
 
     const std::string& FileName() const { return fileName_; }
     // The main tree (null when the file has only templates).
-    const UiWidgetSpec* Root() const { return root_ ? &*root_ : nullptr; }
+    const UiWidgetDesc* Root() const { return root_ ? &*root_ : nullptr; }
     // A template by name, or null.
-    const UiWidgetSpec* Template(std::string_view name) const;
+    const UiWidgetDesc* Template(std::string_view name) const;
     const std::map<std::string, Color, std::less<>>& Palette() const { return palette_; }
 
 private:
     friend class UiLayoutReader;
     std::string fileName_;
-    std::optional<UiWidgetSpec> root_;
-    std::map<std::string, UiWidgetSpec, std::less<>> templates_;
+    std::optional<UiWidgetDesc> root_;
+    std::map<std::string, UiWidgetDesc, std::less<>> templates_;
     std::map<std::string, Color, std::less<>> palette_;
 };
 
