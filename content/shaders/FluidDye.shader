@@ -4,8 +4,7 @@
 // and blended towards _Color by exp(-_ForceExponent * |d|^2) around _ForceOrigin (centred texture
 // coordinates, -0.5..0.5; 0 beyond 2 along either axis and below 1e-6, so an origin far outside the
 // texture adds no dye). Texels are fetched, not filtered, so it computes what the CPU dye pass does,
-// rounded to the nearest half float. Dye within 0.04 of _Color in every channel under the syringe
-// becomes _Color exactly, so a saturated piece has its example's colour.
+// rounded to the nearest half float.
 @shader FluidDye
 @property _MainTex texture white
 @property _VelocityField texture black
@@ -61,9 +60,5 @@ void main() {
     vec2 d = (vec2(t) + 0.5) / vec2(size) - 0.5 - _ForceOrigin.xy;
     float w = AxisFalloff(d.x, exponent) * AxisFalloff(d.y, exponent);
     w = w < 1e-6 ? 0.0 : w;
-    vec4 dyed = c + (_Color - c) * w;
-    // Dye this close to the injected colour where the syringe injects is that colour exactly.
-    vec4 gap = abs(_Color - dyed);
-    bool near = w > 0.0 && max(max(gap.x, gap.y), max(gap.z, gap.w)) <= 0.04;
-    fragColor = NearestHalf(near ? _Color : dyed);
+    fragColor = NearestHalf(c + (_Color - c) * w);
 }

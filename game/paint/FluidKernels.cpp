@@ -320,14 +320,8 @@ JM_KERNEL void ColorRows(const float* __restrict src, const float* __restrict ve
                 Bilinear<4>(src, width, height, px, py, c);
                 float weight = ex[i] * ey;
                 weight = weight < floor ? 0.0f : weight;
-                bool near = weight > 0.0f;
-                for (int k = 0; k < 4; ++k) {
+                for (int k = 0; k < 4; ++k)
                     out[4 * i + k] = c[k] + (target[k] - c[k]) * weight;
-                    near = near && std::fabs(target[k] - out[4 * i + k]) <= FluidKernels::DyeSnap;
-                }
-                if (near)
-                    for (int k = 0; k < 4; ++k)
-                        out[4 * i + k] = target[k];
             }
         }
     }

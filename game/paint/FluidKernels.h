@@ -84,11 +84,6 @@ public:
     // ... and weights below this count as 0: invisible, and it keeps denormal floats out of the field.
     static constexpr float FalloffFloor = 1e-6f;
 
-    // Dye within this distance of the injected colour in every channel, where the syringe injects,
-    // becomes exactly that colour: a saturated piece shows the very colour of its example picture
-    // (which the score compares byte for byte) instead of creeping towards it for ever.
-    static constexpr float DyeSnap = 0.04f;
-
     // Weight of the force and the dye at offset `d` from the origin: exp(-exponent * |d|^2), 1 at the
     // origin and shrinking faster the larger the exponent (a negative exponent counts as 0).
     static float Falloff(Vector2 d, float exponent);

@@ -171,15 +171,10 @@ bool FluidKernelsReference::ColorPass(const ComputeTexture& source, const Comput
             const float weight = FluidKernels::Falloff(
                 Centred(x, y, colour.width, colour.height) - dye.forceOrigin, dye.forceExponent);
             float* out = destination.Texel(x, y);
-            bool near = weight > 0.0f;
             for (int c = 0; c < 4; ++c) {
                 const float value = Sample(colour, px, py, c);
                 out[c] = value + (target[c] - value) * weight;
-                near = near && std::fabs(target[c] - out[c]) <= FluidKernels::DyeSnap;
             }
-            if (near)
-                for (int c = 0; c < 4; ++c)
-                    out[c] = target[c];
         }
     }
     return true;

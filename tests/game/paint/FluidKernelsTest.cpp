@@ -204,43 +204,11 @@ TEST_P(FluidKernelsTest, FarAwayDyeOriginAddsNoDye) {
     for (int x : {16, 18, 21}) {
         const float weight = FluidKernels::Falloff(Vector2((x + 0.5f) / r - 0.5f, 0.5f / r), frame.exponent);
         const Vector4 before = colour.Get(x, 16), after = out.Get(x, 16);
-        const Vector4 dyed = before + (Vector4(1, 0, 0, 1) - before) * weight;
-        const Vector4 gap = glm::abs(Vector4(1, 0, 0, 1) - dyed);
-        if (std::max({gap.x, gap.y, gap.z, gap.w}) <= FluidKernels::DyeSnap) {
-            EXPECT_EQ(after, Vector4(1, 0, 0, 1)) << x;
-            continue;
-        }
-        EXPECT_NEAR(after.x, dyed.x, 1e-5f) << x;
-        EXPECT_NEAR(after.y, dyed.y, 1e-5f) << x;
+        EXPECT_NEAR(after.x, before.x + (1.0f - before.x) * weight, 1e-5f) << x;
+        EXPECT_NEAR(after.y, before.y * (1.0f - weight), 1e-5f) << x;
     }
     EXPECT_GT(FluidKernels::Falloff(Vector2(0.5f / r, 0.5f / r), frame.exponent), 0.9f);
     EXPECT_EQ(out.Get(0, 0), colour.Get(0, 0));
-}
-
-// A piece injected long enough shows the injected colour to the byte, as its example picture does;
-// colour that is still visibly off, and colour away from the syringe, are left as they are.
-TEST_P(FluidKernelsTest, DyeCloseToTheInjectedColourBecomesItExactly) {
-    const int r = 32;
-    ComputeTexture velocity(r, r, ComputeFormat::RG32F);
-    ComputeTexture colour(r, r, ComputeFormat::RGBA16F), out(r, r, ComputeFormat::RGBA16F);
-    const Vector4 target(0.647f, 0.824f, 0.294f, 1.0f);
-    const Vector4 almost = target + Vector4(0.03f, -0.03f, 0.03f, 0.0f);
-    const Vector4 far = target + Vector4(0.2f, 0.1f, 0.2f, 0.0f);
-    for (int y = 0; y < r; ++y)
-        for (int x = 0; x < r; ++x)
-            colour.Set(x, y, x < r / 2 ? almost : far);
-    FluidFrame frame;
-    frame.deltaTime = Dt;
-    frame.injection = true;
-    frame.exponent = 200.0f;
-    frame.color = Color(target.x, target.y, target.z, target.w);
-    frame.input = Vector2(-0.25f, 0.0f); // over the nearly dyed half
-    ASSERT_TRUE(GetParam().colorPass(colour, velocity, out, FluidStep::Dye(frame), pool));
-    EXPECT_EQ(out.Get(8, 16), target) << "under the syringe, nearly the colour";
-    EXPECT_NE(out.Get(r - 1, 16), target) << "still visibly off";
-    frame.injection = false; // no dye at all
-    ASSERT_TRUE(GetParam().colorPass(colour, velocity, out, FluidStep::Dye(frame), pool));
-    EXPECT_EQ(out.Get(8, 16), almost) << "away from the syringe nothing is snapped";
 }
 
 TEST_P(FluidKernelsTest, ColourPassRefusesTexturesThatDoNotFit) {
