@@ -8,6 +8,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "game/foundation/ColorsStorage.h"
 #include "game/foundation/Layers.h"
 
 #include <algorithm>
@@ -75,31 +76,40 @@ std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height
 
 namespace jm::capture {
 
-void SaturateToColors(Image& image, std::span<const Color> colors) {
-    if (!image.IsValid() || colors.empty()) return;
-    std::vector<Color32> targets;
-    targets.reserve(colors.size());
-    for (const Color& c : colors)
-        targets.push_back(ToColor32(c));
-    std::uint8_t* p = image.pixels.data();
-    const std::size_t count = image.pixels.size() / 4;
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
-        if (p[3] == 0) continue;
+void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors) {
+    if (colors.empty()) return;
+    // Pictures are large areas of one colour: a pixel like the last one takes the last answer.
+    Color32 lastIn{}, lastOut{};
+    bool haveLast = false;
+    for (Color32& p : pixels) {
+        if (p.a == 0) continue;
+        const Color32 in{p.r, p.g, p.b, 0};
+        if (haveLast && in == lastIn) {
+            p.r = lastOut.r, p.g = lastOut.g, p.b = lastOut.b;
+            continue;
+        }
         int best = SaturationTolerance + 1;
-        const Color32* nearest = nullptr;
-        for (const Color32& t : targets) {
-            const int d = std::max({std::abs(p[0] - t.r), std::abs(p[1] - t.g), std::abs(p[2] - t.b)});
+        for (const Color32& c : colors) {
+            const int d = std::max({std::abs(in.r - c.r), std::abs(in.g - c.g), std::abs(in.b - c.b)});
             if (d < best) {
                 best = d;
-                nearest = &t;
+                p.r = c.r, p.g = c.g, p.b = c.b;
             }
         }
-        if (nearest) {
-            p[0] = nearest->r;
-            p[1] = nearest->g;
-            p[2] = nearest->b;
-        }
+        lastIn = in;
+        lastOut = p;
+        haveLast = true;
     }
+}
+
+void SaturateToJellyColors(Texture2D& picture, const ColorsStorage& colors) {
+    std::vector<Color32> targets;
+    for (const PieceColor& c : colors.Colors())
+        targets.push_back(ToColor32(c.color));
+    std::vector<Color32> pixels = picture.GetPixels32();
+    SaturateToColors(pixels, targets);
+    picture.SetPixels32(pixels);
+    picture.Apply();
 }
 
 } // namespace jm::capture

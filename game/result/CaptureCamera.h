@@ -7,13 +7,14 @@
 // In the picture, mould x runs to the right and mould y (world z, away from the player) upwards, so
 // the picture stands as the player sees the mould.
 
-#include "engine/image/Image.h"
 #include "engine/math/Math.h"
 
 #include <memory>
 #include <span>
 
 namespace jm {
+
+class ColorsStorage;
 
 class Camera;
 class Scene;
@@ -42,9 +43,12 @@ std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height
 // level's example picture, which the score compares byte for byte.
 constexpr int SaturationTolerance = 12;
 
-// Every pixel of `image` that is not transparent and lies within SaturationTolerance of one of
-// `colors` in red, green and blue takes that colour's bytes (the nearest one; alpha is kept).
-void SaturateToColors(Image& image, std::span<const Color> colors);
+// Every pixel that is not transparent and lies within SaturationTolerance of one of `colors` in
+// red, green and blue takes that colour's bytes (the nearest one; alpha is kept).
+void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors);
+// The same over a captured picture with the game's jelly colours, uploaded again. The photo and the
+// examples both go through it, so equal colours give equal bytes.
+void SaturateToJellyColors(Texture2D& picture, const ColorsStorage& colors);
 
 } // namespace capture
 } // namespace jm

@@ -6,7 +6,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "game/foundation/ColorsStorage.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/profile/PlayerStorage.h"
 #include "game/result/CaptureCamera.h"
@@ -75,19 +74,8 @@ std::shared_ptr<Texture2D> ScreenshotController::Capture(Camera& camera, const R
     const int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
     std::shared_ptr<Texture2D> texture = capture::RenderToTexture(camera, width, height);
     if (!texture) return nullptr;
-    if (colorsStorageSO) {
-        // Saturated dye shows as its jelly colour to the byte, as in the level's example picture.
-        Image pixels = texture->ToImage();
-        std::vector<Color> colors;
-        for (const PieceColor& c : colorsStorageSO->Colors())
-            colors.push_back(c.color);
-        capture::SaturateToColors(pixels, colors);
-        std::shared_ptr<Texture2D> saturated = Texture2D::FromImage(pixels);
-        if (saturated) {
-            saturated->SetName(texture->Name());
-            texture = std::move(saturated);
-        }
-    }
+    // Saturated dye shows as its jelly colour to the byte, as in the level's example picture.
+    if (colorsStorageSO) capture::SaturateToJellyColors(*texture, *colorsStorageSO);
     const LevelNameType level =
         dependencyContainerSO ? dependencyContainerSO->currentLevelName : LevelNameType::Pear;
     pending_ = std::make_unique<PendingSave>();

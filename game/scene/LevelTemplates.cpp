@@ -320,13 +320,7 @@ std::shared_ptr<Texture2D> RenderExampleScreenshot(const GameAssets& assets, Lev
     std::shared_ptr<Texture2D> picture =
         capture::RenderToTexture(*camera, capture::PictureSize, capture::PictureSize);
     if (!picture) return nullptr;
-    // The same saturation as the result's photo, so that equal colours give equal bytes.
-    Image pixels = picture->ToImage();
-    std::vector<Color> colors;
-    for (const PieceColor& c : assets.colorsStorage.Colors())
-        colors.push_back(c.color);
-    capture::SaturateToColors(pixels, colors);
-    if (std::shared_ptr<Texture2D> saturated = Texture2D::FromImage(pixels)) picture = std::move(saturated);
+    capture::SaturateToJellyColors(*picture, assets.colorsStorage);
     picture->SetName("Example" + ToString(name));
     return picture;
 }

@@ -288,24 +288,26 @@ TEST_F(Screenshots, TheExampleFollowsTheBoxsPose) {
 // background stay as they were.
 TEST(SaturateToColors, NearColoursTakeTheJellyColourAndNothingElseChanges) {
     const Color green(165 / 255.0f, 210 / 255.0f, 75 / 255.0f, 1.0f), red(1.0f, 0.2f, 0.2f, 1.0f);
-    const std::uint8_t in[][4] = {
+    const Color32 in[] = {
         {170, 205, 80, 255}, // within the tolerance of green
         {165, 210, 75, 128}, // green already, half transparent: alpha is kept
         {200, 210, 75, 255}, // a mix, too far from either
         {250, 60, 45, 255},  // near red
         {170, 205, 80, 0},   // transparent background: left alone
+        {200, 210, 75, 255}, // the mix again, right after the red: not the red's answer
+        {170, 205, 80, 255}, // and green again
     };
-    const std::uint8_t want[][4] = {
-        {165, 210, 75, 255}, {165, 210, 75, 128}, {200, 210, 75, 255}, {255, 51, 51, 255}, {170, 205, 80, 0}};
-    Image image(5, 1);
-    for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 4; ++k)
-            image.pixels[static_cast<std::size_t>(4 * i + k)] = in[i][k];
-    const Color colors[] = {green, red};
-    capture::SaturateToColors(image, colors);
-    for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(image.pixels[static_cast<std::size_t>(4 * i + k)], want[i][k]) << "pixel " << i;
+    const Color32 want[] = {{165, 210, 75, 255}, {165, 210, 75, 128}, {200, 210, 75, 255}, {255, 51, 51, 255},
+                            {170, 205, 80, 0},   {200, 210, 75, 255}, {165, 210, 75, 255}};
+    std::vector<Color32> pixels(std::begin(in), std::end(in));
+    const Color32 colors[] = {ToColor32(green), ToColor32(red)};
+    capture::SaturateToColors(pixels, colors);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        EXPECT_EQ(pixels[i].r, want[i].r) << "pixel " << i;
+        EXPECT_EQ(pixels[i].g, want[i].g) << "pixel " << i;
+        EXPECT_EQ(pixels[i].b, want[i].b) << "pixel " << i;
+        EXPECT_EQ(pixels[i].a, want[i].a) << "pixel " << i;
+    }
 }
 
 } // namespace
