@@ -3,6 +3,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -105,7 +106,7 @@ public:
         alListenerf(AL_GAIN, gain);
     }
     void Prepare(const std::shared_ptr<const AudioClip>& clip) override {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#if !JM_HAS_THREADS
         (void)clip; // a browser build without threads decodes each clip at its first play instead
 #else
         if (buffers_.count(clip->Id()) || decoding_.count(clip->Id())) return;

@@ -1,5 +1,6 @@
 #include "game/result/UI_Panel_LevelEnd.h"
 
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Sprite.h"
@@ -117,10 +118,7 @@ void UI_Panel_LevelEnd::SetStars(int count) {
 }
 
 std::string UI_Panel_LevelEnd::FormatPercent(int value) const {
-    std::string out = format;
-    const std::size_t at = out.find("{0}");
-    if (at == std::string::npos) return out;
-    return out.replace(at, 3, std::to_string(value));
+    return FormatText(format, value);
 }
 
 void UI_Panel_LevelEnd::PercentageTween() {

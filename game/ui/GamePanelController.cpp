@@ -1,5 +1,6 @@
 #include "game/ui/GamePanelController.h"
 
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -41,14 +42,6 @@ void PlayOnce(SoundType sound) {
 
 void SetObjectActive(const Component* c, bool active) {
     if (c) c->GetGameObject().SetActive(active);
-}
-
-// "{0}" in `format` replaced by `value`.
-std::string FormatNumber(const std::string& format, int value) {
-    std::string out = format;
-    const std::size_t at = out.find("{0}");
-    if (at == std::string::npos) return out;
-    return out.replace(at, 3, std::to_string(value));
 }
 
 } // namespace
@@ -101,7 +94,7 @@ void GamePanelController::Show() {
                              ? ScreenshotController::ConvertTextureToSprite(level->ExampleScreenshot())
                              : nullptr);
     if (Text* label = levelText.Get(); label && dependencyContainerSO)
-        label->SetText(FormatNumber(levelNumberFormat, LevelNumber(dependencyContainerSO->currentLevelName)));
+        label->SetText(FormatText(levelNumberFormat, LevelNumber(dependencyContainerSO->currentLevelName)));
     if (!colorDisplayersList.empty() && colorsStorageSO) {
         const ItemColorDisplayer* first = colorDisplayersList.front().Get();
         const PieceColor* record = first ? colorsStorageSO->FindColor(first->ColorType()) : nullptr;
