@@ -2,8 +2,10 @@
 
 #include "engine/compute/CpuComputeBackend.h"
 #include "engine/core/Log.h"
-#include "engine/render/GLState.h"
+#include "engine/render/GpuProgram.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/MultiRenderTarget.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 
@@ -11,7 +13,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include "engine/render/GL.h"
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ const char* const CopyKernel =
     R"(void main() { fragColor = texelFetch(jm_Source, ivec2(gl_FragCoord.xy), 0); }
 )";
 
-constexpr int MaxOutputs = 4; // colour attachments every GLES 3 device has
+constexpr int MaxOutputs = MultiRenderTarget::MaxTargets;
 
 RenderTextureFormat ToRenderFormat(ComputeFormat format) {
     switch (format) {
@@ -89,17 +90,20 @@ RenderTextureFormat ToRenderFormat(ComputeFormat format) {
     return RenderTextureFormat::RGBA16F;
 }
 
-GLuint LinkProgram(const std::string& fragmentSource, std::string& log) {
+bool LinkProgram(GpuProgram& program, const std::string& fragmentSource, std::string& log) {
     const char* failedStep = "";
-    const GLuint program =
-        gl::BuildProgram(ShaderHeader(true) + FullScreenTriangle, fragmentSource, log, failedStep);
-    if (!program) log = std::string(failedStep) + ": " + log;
-    return program;
+    if (program.Build(ShaderHeader(true) + FullScreenTriangle, fragmentSource, log, failedStep)) return true;
+    log = std::string(failedStep) + ": " + log;
+    return false;
 }
 
-void DeleteProgram(gl::Handle& handle) {
-    if (handle.Live()) glDeleteProgram(handle.id);
-    handle.Forget();
+// Every pass writes all of its texels: no blending, depth or culling.
+RenderState PassState() {
+    RenderState state;
+    state.zWrite = false;
+    state.zTest = CompareFunction::Always;
+    state.cull = CullMode::Off;
+    return state;
 }
 
 // The fragment stage of a kernel: the shared header, the declarations the kernel reads and writes
@@ -134,7 +138,7 @@ struct GlComputeBackend::Impl {
     struct Kernel {
         std::string name;   // "Program.Kernel", for messages
         std::string source; // the whole fragment stage
-        gl::Handle program;
+        GpuProgram program;
         std::vector<int> floatLocations;
         std::vector<int> vectorLocations;
         int sizeLocation = -1;
@@ -156,24 +160,7 @@ struct GlComputeBackend::Impl {
     std::vector<std::string> floatNames; // the program's, in order
     std::vector<std::string> vectorNames;
     std::vector<Copy> copies;
-    gl::Handle vertexArray;
-    gl::Handle framebuffer; // for kernels that write several textures
-
-    ~Impl() {
-        if (!GraphicsDevice::Available()) return;
-        for (Kernel& k : kernels)
-            DeleteProgram(k.program);
-        DeleteProgram(copyKernel.program);
-        if (vertexArray.Live()) {
-            GLuint id = vertexArray.id;
-            glDeleteVertexArrays(1, &id);
-        }
-        if (framebuffer.Live()) {
-            GLuint id = framebuffer.id;
-            glDeleteFramebuffers(1, &id);
-            gl::ForgetFramebuffer();
-        }
-    }
+    MultiRenderTarget outputs; // for kernels that write several textures
 
     // Makes the kernel's program in the current context if it has none; false when it cannot.
     bool Ready(Kernel& k) {
@@ -181,25 +168,22 @@ struct GlComputeBackend::Impl {
         if (!GraphicsDevice::Available() || k.source.empty()) return false;
         if (k.failed && k.failedGeneration == GraphicsDevice::Generation()) return false;
         std::string log;
-        const GLuint id = LinkProgram(k.source, log);
-        if (!id) {
+        if (!LinkProgram(k.program, k.source, log)) {
             Log::Error("compute: %s does not compile: %s", k.name.c_str(), log.c_str());
             k.failed = true;
             k.failedGeneration = GraphicsDevice::Generation();
             return false;
         }
-        k.program.Set(id);
-        gl::UseProgram(id);
-        k.sizeLocation = glGetUniformLocation(id, "jm_ComputeSize");
-        k.zLocation = glGetUniformLocation(id, "jm_ComputeZ");
+        k.sizeLocation = k.program.Location("jm_ComputeSize");
+        k.zLocation = k.program.Location("jm_ComputeZ");
         k.floatLocations.clear();
         k.vectorLocations.clear();
         for (const std::string& name : floatNames)
-            k.floatLocations.push_back(glGetUniformLocation(id, name.c_str()));
+            k.floatLocations.push_back(k.program.Location(name.c_str()));
         for (const std::string& name : vectorNames)
-            k.vectorLocations.push_back(glGetUniformLocation(id, name.c_str()));
+            k.vectorLocations.push_back(k.program.Location(name.c_str()));
         for (int unit = 0; unit < static_cast<int>(k.samplers.size()); ++unit)
-            glUniform1i(glGetUniformLocation(id, k.samplers[unit].c_str()), unit);
+            k.program.SetInt(k.program.Location(k.samplers[unit].c_str()), unit);
         return true;
     }
 
@@ -214,29 +198,18 @@ struct GlComputeBackend::Impl {
         std::erase_if(copies, [](const Copy& c) { return !c.texture; });
     }
 
-    void BindVertexArray() {
-        if (!vertexArray.Live()) {
-            GLuint id = 0;
-            glGenVertexArrays(1, &id);
-            vertexArray.Set(id);
-        }
-        glBindVertexArray(vertexArray.id);
-    }
-
-    // Draws the bound program over a width x height viewport of the bound framebuffer.
-    void Draw(int width, int height, int slices, int zLocation) {
-        glViewport(0, 0, width, height);
-        glDisable(GL_SCISSOR_TEST);
-        gl::SetBlend(false, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
-        gl::SetDepth(false, false, GL_ALWAYS);
-        gl::SetCull(0);
-        gl::SetColorMask(true, true);
-        BindVertexArray();
+    // Draws the kernel's program over a width x height viewport of the bound framebuffer.
+    static void Draw(const Kernel& k, int width, int height, int slices) {
+        static const RenderState state = PassState();
+        gl::SetViewport(0, 0, width, height);
+        gl::SetScissor(false);
+        ApplyRenderState(state);
+        k.program.Use();
         for (int z = 0; z < slices; ++z) {
-            if (zLocation >= 0) glUniform1i(zLocation, z);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
+            k.program.SetInt(k.zLocation, z);
+            gl::DrawFullScreenTriangle();
         }
-        glBindVertexArray(0);
+        gl::UnbindVertexArray();
     }
 };
 
@@ -349,10 +322,8 @@ void GlComputeBackend::Dispatch(const ComputeDispatch& d) {
     if (!impl_->Ready(k)) return;
 
     // The GPU copies first: making one binds textures and framebuffers of its own.
-    // NativeTexture() binds the texture to the active unit, so every name is fetched before the
-    // samplers are bound.
     RenderTexture* targets[ComputeKernelArgs::MaxTextures] = {};
-    GLuint names[ComputeKernelArgs::MaxTextures] = {};
+    unsigned int names[ComputeKernelArgs::MaxTextures] = {};
     const int bindings = static_cast<int>(k.reads.size() + k.writes.size());
     for (int b = 0; b < bindings; ++b) {
         const Impl::Copy* copy = impl_->Find(*d.textures[b]);
@@ -366,43 +337,28 @@ void GlComputeBackend::Dispatch(const ComputeDispatch& d) {
         targets[b] = target;
     }
 
-    gl::UseProgram(k.program.id);
-    for (int i = 0; i < static_cast<int>(k.floatLocations.size()); ++i)
-        if (k.floatLocations[i] >= 0) glUniform1f(k.floatLocations[i], d.floats[i]);
-    for (int i = 0; i < static_cast<int>(k.vectorLocations.size()); ++i)
-        if (k.vectorLocations[i] >= 0) glUniform4fv(k.vectorLocations[i], 1, &d.vectors[i].x);
-    if (k.sizeLocation >= 0) glUniform2i(k.sizeLocation, d.textureWidth, d.textureHeight);
-
-    for (int unit = 0; unit < static_cast<int>(k.reads.size()); ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, names[k.reads[unit]]);
-    }
-    glActiveTexture(GL_TEXTURE0);
-
+    // The outputs before the samplers: binding a framebuffer never touches the texture units.
     const bool several = k.writes.size() > 1;
     if (!several) {
         if (!targets[k.writes[0]]->BindForDrawing()) return;
     } else {
-        if (!impl_->framebuffer.Live()) {
-            GLuint id = 0;
-            glGenFramebuffers(1, &id);
-            impl_->framebuffer.Set(id);
-        }
-        gl::BindFramebuffer(impl_->framebuffer.id);
-        GLenum buffers[MaxOutputs] = {};
-        for (int i = 0; i < static_cast<int>(k.writes.size()); ++i) {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
-                                   names[k.writes[i]], 0);
-            buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-        }
-        glDrawBuffers(static_cast<GLsizei>(k.writes.size()), buffers);
-    }
-    impl_->Draw(d.width, d.height, std::max(d.groupsZ, 1), k.zLocation);
-    if (several) {
-        // Leave no texture attached, so one freed later is not kept alive by the framebuffer.
+        RenderTexture* outputs[MaxOutputs] = {};
         for (int i = 0; i < static_cast<int>(k.writes.size()); ++i)
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+            outputs[i] = targets[k.writes[i]];
+        if (!impl_->outputs.Bind({outputs, k.writes.size()})) return;
     }
+
+    for (int i = 0; i < static_cast<int>(k.floatLocations.size()); ++i)
+        k.program.SetFloat(k.floatLocations[i], d.floats[i]);
+    for (int i = 0; i < static_cast<int>(k.vectorLocations.size()); ++i)
+        k.program.SetVector4(k.vectorLocations[i], &d.vectors[i].x);
+    k.program.SetInt2(k.sizeLocation, d.textureWidth, d.textureHeight);
+    for (int unit = 0; unit < static_cast<int>(k.reads.size()); ++unit)
+        gl::BindTexture(unit, names[k.reads[unit]]);
+
+    Impl::Draw(k, d.width, d.height, std::max(d.groupsZ, 1));
+    // Leave no texture attached, so one freed later is not kept alive by the framebuffer.
+    if (several) impl_->outputs.Detach();
 }
 
 void GlComputeBackend::Copy(const ComputeTexture& source, ComputeTexture& destination) {
@@ -414,17 +370,14 @@ void GlComputeBackend::Copy(const ComputeTexture& source, ComputeTexture& destin
         Log::Warning("compute: %s cannot put a texture on the GPU; copy skipped", k.name.c_str());
         return;
     }
-    const GLuint name = from->NativeTexture();
-    to->NativeTexture();
-    gl::UseProgram(k.program.id);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, name);
-    if (!to->BindForDrawing()) return;
-    impl_->Draw(destination.Width(), destination.Height(), 1, -1);
+    const unsigned int name = from->NativeTexture();
+    if (!name || !to->BindForDrawing()) return;
+    gl::BindTexture(0, name);
+    Impl::Draw(k, destination.Width(), destination.Height(), 1);
 }
 
 void GlComputeBackend::Flush() {
-    if (GraphicsDevice::Available()) glFinish();
+    Graphics::Finish();
 }
 
 } // namespace jm

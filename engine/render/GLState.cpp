@@ -27,6 +27,12 @@ Cache& GetCache() {
     return *cache;
 }
 
+// Core profiles draw nothing without a vertex array; the full-screen triangle needs no buffers.
+Handle& EmptyVertexArray() {
+    static auto* vao = new Handle();
+    return *vao;
+}
+
 std::vector<std::function<void()>>& Releases() {
     static auto* releases = new std::vector<std::function<void()>>();
     return *releases;
@@ -147,6 +153,40 @@ void LogErrors(const char* where) {
 #else
     (void)where;
 #endif
+}
+
+void SetViewport(int x, int y, int width, int height) {
+    glViewport(x, y, width, height);
+}
+
+void SetScissor(bool enabled, int x, int y, int width, int height) {
+    if (!enabled) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+}
+
+void BindTexture(int unit, unsigned int texture) {
+    if (unit != 0) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (unit != 0) glActiveTexture(GL_TEXTURE0);
+}
+
+void DrawFullScreenTriangle() {
+    Handle& vao = EmptyVertexArray();
+    if (!vao.Live()) {
+        GLuint id = 0;
+        glGenVertexArrays(1, &id);
+        vao.Set(id);
+    }
+    glBindVertexArray(vao.id);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void UnbindVertexArray() {
+    glBindVertexArray(0);
 }
 
 void ForgetFramebuffer() {

@@ -1,6 +1,9 @@
 #pragma once
-// Internal to the render module: GL object names tied to the context they were made in, and the
-// few pieces of per-context state the module caches (bound program, blend and depth switches).
+// The render module's device layer: GL object names tied to the context they were made in, the few
+// pieces of per-context state the module caches (bound program, blend and depth switches), and the
+// device-level calls that modules drawing without meshes and materials (the canvas, GL compute) use
+// instead of GL itself, so that this module alone keeps to the GLES 3 / WebGL2 subset and its cache
+// stays true.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +45,20 @@ void LogErrors(const char* where);
 // "fragment stage" or "link") in `failedStep`.
 unsigned int BuildProgram(const std::string& vertexSource, const std::string& fragmentSource,
                           std::string& log, const char*& failedStep);
+// The viewport, in pixels of the bound framebuffer.
+void SetViewport(int x, int y, int width, int height);
+// Scissor test on the rectangle (pixels, lower-left origin), or off. Whoever turns it on turns it
+// off again when done.
+void SetScissor(bool enabled, int x = 0, int y = 0, int width = 0, int height = 0);
+// Binds a 2D texture to texture unit `unit`; unit 0 is the active one afterwards, as the rest of the
+// module expects.
+void BindTexture(int unit, unsigned int texture);
+// Draws one triangle that covers the viewport with the program in use (no vertex buffers: the
+// vertex stage makes its corners from gl_VertexID).
+void DrawFullScreenTriangle();
+// Leaves no vertex array bound, so no later buffer binding can change one by mistake.
+void UnbindVertexArray();
+
 // After code that bound framebuffers directly (resolves, the UI overlay).
 void ForgetFramebuffer();
 // Puts the framebuffer binding back as it was when the object was made (code that makes GL

@@ -16,22 +16,6 @@ namespace {
 
 std::uint64_t drawCalls = 0;
 
-// Core profiles draw nothing without a vertex array; the full-screen triangle needs no buffers.
-gl::Handle& EmptyVertexArray() {
-    static auto* vao = new gl::Handle();
-    return *vao;
-}
-
-void BindEmptyVertexArray() {
-    gl::Handle& vao = EmptyVertexArray();
-    if (!vao.Live()) {
-        GLuint id = 0;
-        glGenVertexArrays(1, &id);
-        vao.Set(id);
-    }
-    glBindVertexArray(vao.id);
-}
-
 Shader* CopyShader() {
     static std::shared_ptr<Shader> shader = Shader::Find("Hidden/Copy");
     return shader.get();
@@ -63,8 +47,7 @@ void DrawPass(Shader& shader, int pass, const Material* material, const Texture*
     shader.SetObjectMatrices(Matrix4x4(1.0f));
     gl::SetCull(0);
     gl::SetDepth(false, false, GL_ALWAYS);
-    BindEmptyVertexArray();
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DrawFullScreenTriangle();
     ++drawCalls;
 }
 

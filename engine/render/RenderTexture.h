@@ -66,6 +66,8 @@ public:
     bool ReadFloats(int x, int y, int width, int height, std::vector<float>& out) const;
 
 private:
+    friend class MultiRenderTarget; // attaches the texture to a framebuffer of its own
+
     unsigned int Realize() const override;
     bool Make() const;
     void ReleaseGL() const;

@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/render/BuiltinShaders.h"
+#include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/ShaderInternal.h"
@@ -12,7 +13,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include "engine/render/GL.h"
 #include <map>
 #include <sstream>
 
@@ -485,12 +485,15 @@ bool Shader::Bind(int passIndex, const Material* material, int overrideId, const
     }
     glActiveTexture(GL_TEXTURE0);
     // State last: making a texture on first use may have touched it.
-    const RenderState& s = passes_[static_cast<std::size_t>(passIndex)]->state;
+    ApplyRenderState(passes_[static_cast<std::size_t>(passIndex)]->state);
+    return true;
+}
+
+void ApplyRenderState(const RenderState& s) {
     gl::SetBlend(s.blend, ToGL(s.src), ToGL(s.dst), ToGL(s.srcAlpha), ToGL(s.dstAlpha));
     gl::SetDepth(!(s.zTest == CompareFunction::Always && !s.zWrite), s.zWrite, ToGL(s.zTest));
     gl::SetCull(s.cull == CullMode::Off ? 0 : s.cull == CullMode::Back ? 1 : 2);
     gl::SetColorMask(s.colorWrite, s.alphaWrite);
-    return true;
 }
 
 void Shader::SetObjectMatrices(const Matrix4x4& objectToWorld) {

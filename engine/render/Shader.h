@@ -162,6 +162,10 @@ private:
     friend class ShaderParser;
 };
 
+// Sets the blend, depth, cull and colour-mask switches of `state` (through the module's state cache),
+// for modules that draw with programs of their own.
+void ApplyRenderState(const RenderState& state);
+
 // The header every stage starts with, for the current GL API (vertex or fragment stage).
 std::string ShaderHeader(bool vertexStage);
 

@@ -1,12 +1,12 @@
 #include "engine/render/Texture.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderTexture.h"
 
 #include <algorithm>
 #include <cstring>
-#include "engine/render/GL.h"
 
 namespace jm {
 
@@ -77,6 +77,35 @@ void Texture::ApplySampler(bool hasMipmaps, bool floatFormat) const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLWrap(wrap_));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLWrap(wrap_));
     samplerDirty_ = false;
+}
+
+unsigned int Texture::RealizePixels(const void* pixels, unsigned int internalFormat, unsigned int format,
+                                    int rowAlignment, bool mipmaps) const {
+    if (!texture_.Live()) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        if (!id) return 0;
+        texture_.Set(id);
+        allocated_ = false;
+        pixelsDirty_ = true;
+        samplerDirty_ = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture_.id);
+    if (pixelsDirty_) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, rowAlignment);
+        if (!allocated_) {
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width_, height_, 0, format,
+                         GL_UNSIGNED_BYTE, pixels);
+            allocated_ = true;
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, format, GL_UNSIGNED_BYTE, pixels);
+        }
+        if (rowAlignment != 4) glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // what the rest of the module expects
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        pixelsDirty_ = false;
+    }
+    if (samplerDirty_) ApplySampler(mipmaps, false);
+    return texture_.id;
 }
 
 // --- Texture2D ---
@@ -170,31 +199,7 @@ void Texture2D::Apply() {
 }
 
 unsigned int Texture2D::Realize() const {
-    if (!texture_.Live()) {
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        if (!id) return 0;
-        texture_.Set(id);
-        allocated_ = false;
-        pixelsDirty_ = true;
-        samplerDirty_ = true;
-    }
-    glBindTexture(GL_TEXTURE_2D, texture_.id);
-    if (pixelsDirty_) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        if (!allocated_) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels_.data());
-            allocated_ = true;
-        } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE,
-                            pixels_.data());
-        }
-        if (mipmaps_) glGenerateMipmap(GL_TEXTURE_2D);
-        pixelsDirty_ = false;
-    }
-    if (samplerDirty_) ApplySampler(mipmaps_, false);
-    return texture_.id;
+    return RealizePixels(pixels_.data(), GL_RGBA8, GL_RGBA, 4, mipmaps_);
 }
 
 namespace {

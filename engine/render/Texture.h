@@ -53,6 +53,11 @@ protected:
     // Makes or refreshes the GL texture; returns its name or 0.
     virtual unsigned int Realize() const = 0;
     void ApplySampler(bool hasMipmaps, bool floatFormat) const;
+    // For textures whose pixels live on the CPU: makes the GL texture if needed, binds it, and
+    // uploads `pixels` (whole rows `rowAlignment`-byte aligned, GL's format enums) when they changed
+    // since the last upload. Returns the name or 0.
+    unsigned int RealizePixels(const void* pixels, unsigned int internalFormat, unsigned int format,
+                               int rowAlignment, bool mipmaps) const;
 
     int width_ = 0;
     int height_ = 0;
@@ -61,6 +66,8 @@ protected:
     std::string name_;
     mutable gl::Handle texture_;
     mutable bool samplerDirty_ = true;
+    mutable bool pixelsDirty_ = true; // the CPU pixels changed since the last upload
+    mutable bool allocated_ = false;  // the GL texture has storage of the current size
 };
 
 class Texture2D final : public Texture {
@@ -102,8 +109,6 @@ private:
 
     std::vector<Color32> pixels_;
     bool mipmaps_ = false;
-    mutable bool pixelsDirty_ = true;
-    mutable bool allocated_ = false;
 };
 
 // One-pixel textures that shaders fall back on for an unset sampler: white, black, grey (0.5) and a

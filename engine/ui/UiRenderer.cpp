@@ -1,8 +1,8 @@
 #include "engine/ui/UiRenderer.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/GLState.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/R8Texture.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include "engine/render/GL.h"
 #include <string>
 
 namespace jm {
@@ -123,14 +122,27 @@ void main() {
 }
 )";
 
-void MakeR8Texture(unsigned int& name) {
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+// Premultiplied alpha over what the cameras drew; no depth, no culling.
+RenderState CanvasState() {
+    RenderState state;
+    state.blend = true;
+    state.src = state.srcAlpha = BlendFactor::One;
+    state.dst = state.dstAlpha = BlendFactor::OneMinusSrcAlpha;
+    state.zWrite = false;
+    state.zTest = CompareFunction::Always;
+    state.cull = CullMode::Off;
+    return state;
 }
+
+constexpr VertexAttribute VertexLayout[] = {
+    {0, 2, VertexAttributeType::Float, offsetof(UiVertex, x)},
+    {2, 2, VertexAttributeType::Float, offsetof(UiVertex, u)},
+    {3, 4, VertexAttributeType::UnsignedByteNormalized, offsetof(UiVertex, color)},
+    {4, 4, VertexAttributeType::Float, offsetof(UiVertex, lx)},
+    {5, 4, VertexAttributeType::Float, offsetof(UiVertex, radius)},
+    {6, 4, VertexAttributeType::UnsignedByteNormalized, offsetof(UiVertex, outlineColor)},
+    {7, 2, VertexAttributeType::UnsignedByte, offsetof(UiVertex, shape)},
+};
 
 } // namespace
 
@@ -141,32 +153,22 @@ UiRenderer& UiRenderer::Shared() {
 
 void UiRenderer::Release() {
     // Runs while the old context is still current.
-    if (GraphicsDevice::Available() && generation_ == GraphicsDevice::Generation()) {
-        if (program_) glDeleteProgram(program_);
-        if (vao_) glDeleteVertexArrays(1, &vao_);
-        if (vbo_) glDeleteBuffers(1, &vbo_);
-        if (ibo_) glDeleteBuffers(1, &ibo_);
-        if (glyphTexture_) glDeleteTextures(1, &glyphTexture_);
-        if (iconTexture_) glDeleteTextures(1, &iconTexture_);
-    }
-    program_ = vao_ = vbo_ = ibo_ = glyphTexture_ = iconTexture_ = 0;
-    vboBytes_ = iboBytes_ = 0;
+    program_.Release();
+    geometry_.Release();
+    glyphTexture_.reset();
+    iconTexture_.reset();
     glyphVersion_ = 0;
-    glyphWidth_ = glyphHeight_ = 0;
     generation_ = 0;
     failed_ = false;
 }
 
 bool UiRenderer::Prepare() {
     if (!GraphicsDevice::Available()) return false;
-    if (generation_ == GraphicsDevice::Generation()) return !failed_ && program_;
-    // A new context: the old names died with the old one.
-    program_ = vao_ = vbo_ = ibo_ = glyphTexture_ = iconTexture_ = 0;
-    vboBytes_ = iboBytes_ = 0;
-    glyphVersion_ = 0;
-    glyphWidth_ = glyphHeight_ = 0;
+    if (generation_ == GraphicsDevice::Generation()) return !failed_ && program_.Live();
+    // A new context: the old objects died with the old one and are made again.
     generation_ = GraphicsDevice::Generation();
     failed_ = true;
+    glyphVersion_ = 0;
     if (!releaseHooked_) {
         releaseHooked_ = true;
         gl::OnContextRelease([this] { Release(); });
@@ -174,52 +176,30 @@ bool UiRenderer::Prepare() {
 
     std::string log;
     const char* failedStep = "";
-    program_ = gl::BuildProgram(ShaderHeader(true) + VertexSource, ShaderHeader(false) + FragmentSource, log,
-                                failedStep);
-    if (!program_) {
+    if (!program_.Build(ShaderHeader(true) + VertexSource, ShaderHeader(false) + FragmentSource, log,
+                        failedStep)) {
         Log::Error("ui: canvas shader: %s failed: %s", failedStep, log.c_str());
         return false;
     }
-    gl::UseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "u_Main"), 0);
-    glUniform1i(glGetUniformLocation(program_, "u_Glyphs"), 1);
-    glUniform1i(glGetUniformLocation(program_, "u_Icons"), 2);
+    program_.SetInt(program_.Location("u_Main"), 0);
+    program_.SetInt(program_.Location("u_Glyphs"), 1);
+    program_.SetInt(program_.Location("u_Icons"), 2);
     const IconAtlas& icons = IconAtlas::Get();
-    glUniform2f(glGetUniformLocation(program_, "u_IconSize"), static_cast<float>(icons.Width()),
-                static_cast<float>(icons.Height()));
-    glUniform1f(glGetUniformLocation(program_, "u_IconSpread"), IconAtlas::Spread);
-    viewportLoc_ = glGetUniformLocation(program_, "u_Viewport");
+    program_.SetVector2(program_.Location("u_IconSize"), static_cast<float>(icons.Width()),
+                        static_cast<float>(icons.Height()));
+    program_.SetFloat(program_.Location("u_IconSpread"), IconAtlas::Spread);
+    viewportLoc_ = program_.Location("u_Viewport");
 
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    const GLsizei stride = sizeof(UiVertex);
-    auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, x)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, u)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(UiVertex, color)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, lx)));
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, radius)));
-    glEnableVertexAttribArray(6);
-    glVertexAttribPointer(6, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(UiVertex, outlineColor)));
-    glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(UiVertex, shape)));
-    glBindVertexArray(0);
-
-    MakeR8Texture(iconTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, icons.Width(), icons.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 icons.Pixels().data());
-    MakeR8Texture(glyphTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    geometry_.SetLayout(VertexLayout, sizeof(UiVertex));
+    if (!iconTexture_) {
+        iconTexture_ = R8Texture::Create(icons.Width(), icons.Height());
+        iconTexture_->SetName("ui icons");
+        iconTexture_->SetPixels(icons.Width(), icons.Height(), icons.Pixels());
+    }
+    if (!glyphTexture_) {
+        glyphTexture_ = R8Texture::Create(1, 1);
+        glyphTexture_->SetName("ui glyphs");
+    }
     failed_ = false;
     return true;
 }
@@ -227,18 +207,7 @@ bool UiRenderer::Prepare() {
 void UiRenderer::UploadAtlases() {
     const GlyphAtlas& atlas = Font::Atlas();
     if (atlas.Version() == glyphVersion_) return;
-    glBindTexture(GL_TEXTURE_2D, glyphTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (atlas.Width() != glyphWidth_ || atlas.Height() != glyphHeight_) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width(), atlas.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas.Pixels().data());
-        glyphWidth_ = atlas.Width();
-        glyphHeight_ = atlas.Height();
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas.Width(), atlas.Height(), GL_RED, GL_UNSIGNED_BYTE,
-                        atlas.Pixels().data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glyphTexture_->SetPixels(atlas.Width(), atlas.Height(), atlas.Pixels());
     glyphVersion_ = atlas.Version();
 }
 
@@ -251,36 +220,20 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
     drawCalls_ = 0;
     if (list.Batches().empty() || width <= 0 || height <= 0 || !Prepare()) return;
     UploadAtlases();
+    // Made (and uploaded) before any unit is bound: making a texture binds it to the active unit.
+    const unsigned int glyphs = glyphTexture_->NativeTexture();
+    const unsigned int icons = iconTexture_->NativeTexture();
+    const unsigned int white = WhiteTexture()->NativeTexture();
 
-    gl::UseProgram(program_);
-    glUniform2f(viewportLoc_, static_cast<float>(width), static_cast<float>(height));
-    glViewport(0, 0, width, height);
-    gl::SetDepth(false, false, GL_LEQUAL);
-    gl::SetCull(0);
-    gl::SetColorMask(true, true);
-    gl::SetBlend(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
+    program_.SetVector2(viewportLoc_, static_cast<float>(width), static_cast<float>(height));
+    gl::SetViewport(0, 0, width, height);
+    static const RenderState state = CanvasState();
+    ApplyRenderState(state);
 
-    glBindVertexArray(vao_);
-    const std::size_t vbytes = list.Vertices().size() * sizeof(UiVertex);
-    const std::size_t ibytes = list.Indices().size() * sizeof(std::uint32_t);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (vbytes > vboBytes_) {
-        vboBytes_ = vbytes * 3 / 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), list.Vertices().data());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    if (ibytes > iboBytes_) {
-        iboBytes_ = ibytes * 3 / 2;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboBytes_), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), list.Indices().data());
-
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glyphTexture_);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, iconTexture_);
-    glActiveTexture(GL_TEXTURE0);
+    if (!geometry_.Upload(list.Vertices().data(), list.Vertices().size() * sizeof(UiVertex), list.Indices()))
+        return;
+    gl::BindTexture(1, glyphs);
+    gl::BindTexture(2, icons);
     unsigned int bound = ~0u;
     bool scissor = false;
     for (const UiBatch& b : list.Batches()) {
@@ -291,26 +244,23 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
             const int x1 = static_cast<int>(std::ceil(b.clip.XMax())),
                       y1 = static_cast<int>(std::ceil(b.clip.YMax()));
             if (x1 <= x0 || y1 <= y0) continue;
-            if (!scissor) glEnable(GL_SCISSOR_TEST);
+            gl::SetScissor(true, x0, y0, x1 - x0, y1 - y0);
             scissor = true;
-            glScissor(x0, y0, x1 - x0, y1 - y0);
         } else if (scissor) {
-            glDisable(GL_SCISSOR_TEST);
+            gl::SetScissor(false);
             scissor = false;
         }
         // Batches without sprites bind white: the shader samples every unit, whatever it uses.
-        const unsigned int texture = b.texture ? b.texture : WhiteTexture()->NativeTexture();
+        const unsigned int texture = b.texture ? b.texture : white;
         if (texture != bound) {
-            glBindTexture(GL_TEXTURE_2D, texture);
+            gl::BindTexture(0, texture);
             bound = texture;
         }
-        glDrawElements(
-            GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstIndex) * sizeof(std::uint32_t)));
+        geometry_.DrawTriangles(b.firstIndex, b.indexCount);
         ++drawCalls_;
     }
-    if (scissor) glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
+    if (scissor) gl::SetScissor(false);
+    gl::UnbindVertexArray();
 }
 
 int AddCanvasOverlay(RenderSystem& renderSystem) {

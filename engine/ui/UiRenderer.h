@@ -1,18 +1,22 @@
 #pragma once
-// Draws the canvases with GL: one dynamic vertex buffer, one program for every kind of quad (shapes
-// by signed distance, sprites, glyphs, icons), batches split only where the sprite texture or the
-// clip rectangle changes. GLSL in the subset OpenGL 3.3 core and OpenGL ES 3.0 / WebGL2 share,
-// after the render module's shader header.
+// Draws the canvases through the render module's device calls: one dynamic vertex buffer, one
+// program for every kind of quad (shapes by signed distance, sprites, glyphs, icons), batches split
+// only where the sprite texture or the clip rectangle changes. GLSL in the subset OpenGL 3.3 core
+// and OpenGL ES 3.0 / WebGL2 share, after the render module's shader header.
 //
 // The app draws the canvases after the 3D cameras through the render system's overlay hook:
 //     AddCanvasOverlay(renderSystem);
 
+#include "engine/render/DynamicGeometry.h"
+#include "engine/render/GpuProgram.h"
 #include "engine/ui/UiDrawList.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace jm {
 
+class R8Texture;
 class RenderSystem;
 class Scene;
 
@@ -38,11 +42,11 @@ private:
 
     UiDrawList list_;
     std::uint32_t generation_ = 0;
-    unsigned int program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, glyphTexture_ = 0, iconTexture_ = 0;
+    GpuProgram program_;
+    DynamicGeometry geometry_;
+    std::shared_ptr<R8Texture> glyphTexture_, iconTexture_;
     int viewportLoc_ = -1;
-    std::size_t vboBytes_ = 0, iboBytes_ = 0;
     std::uint64_t glyphVersion_ = 0;
-    int glyphWidth_ = 0, glyphHeight_ = 0;
     bool failed_ = false;
     bool releaseHooked_ = false;
     int drawCalls_ = 0;
