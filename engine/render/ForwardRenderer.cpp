@@ -274,10 +274,17 @@ void PrepareLights(Scene& scene, bool renderShadows) {
     }
 }
 
-void RenderCamera(Camera& camera) {
+void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
     if (!GraphicsDevice::Available()) return;
     const Ids& ids = GetIds();
     RenderTexture* target = camera.TargetTexture().get();
+    // A screen camera drawn into a smaller stand-in for the screen keeps its place on the screen.
+    float scaleX = 1.0f, scaleY = 1.0f;
+    if (!target && screenTarget && Screen::Width() > 0 && Screen::Height() > 0) {
+        target = screenTarget;
+        scaleX = static_cast<float>(target->Width()) / static_cast<float>(Screen::Width());
+        scaleY = static_cast<float>(target->Height()) / static_cast<float>(Screen::Height());
+    }
     int targetWidth = 0, targetHeight = 0;
     if (target) {
         if (!target->BindForDrawing()) return;
@@ -289,7 +296,8 @@ void RenderCamera(Camera& camera) {
         if (targetWidth <= 0 || targetHeight <= 0) return;
         gl::BindFramebuffer(0);
     }
-    const Rect px = camera.PixelRect();
+    Rect px = camera.PixelRect();
+    px = {px.x * scaleX, px.y * scaleY, px.width * scaleX, px.height * scaleY};
     const GLint vx = static_cast<GLint>(std::lround(px.x)), vy = static_cast<GLint>(std::lround(px.y));
     const GLsizei vw = static_cast<GLsizei>(std::lround(px.width)),
                   vh = static_cast<GLsizei>(std::lround(px.height));

@@ -6,6 +6,7 @@
 namespace jm {
 
 class Camera;
+class RenderTexture;
 class Scene;
 
 namespace render {
@@ -16,8 +17,10 @@ void PrepareLights(Scene& scene, bool renderShadows);
 // How many times the shadow map has been drawn: only in frames where a caster (its pose or shape),
 // the key light or the map's size changed since the last drawing.
 std::uint64_t ShadowMapRenderCount();
-// Renders one camera into its target (without its after-render callbacks).
-void RenderCamera(Camera& camera);
+// Renders one camera into its target (without its after-render callbacks). A camera without a
+// target draws into the screen or, when `screenTarget` is given, into that stand-in for the screen
+// (its viewport scaled to the stand-in's size).
+void RenderCamera(Camera& camera, RenderTexture* screenTarget = nullptr);
 
 } // namespace render
 } // namespace jm

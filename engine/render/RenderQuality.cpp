@@ -34,6 +34,10 @@ State& TheState() {
     return state;
 }
 
+// Two thirds of the screen's width and height: under half the pixels to shade, and the jelly's
+// edges and highlights still read cleanly once stretched back up.
+constexpr float LowSceneScale = 2.0f / 3.0f;
+
 RenderQualityTier Step(RenderQualityTier tier, int by) {
     return static_cast<RenderQualityTier>(std::clamp(static_cast<int>(tier) + by, 0, 2));
 }
@@ -85,13 +89,13 @@ RenderQualityTier RenderQualityGovernor::OnFrame(double seconds) {
 RenderQualitySettings RenderQuality::SettingsOf(RenderQualityTier tier) {
     switch (tier) {
     case RenderQualityTier::Low:
-        return {false, 1, 512, 4};
+        return {false, 1, 512, 4, LowSceneScale};
     case RenderQualityTier::Medium:
-        return {true, 4, 1024, 8};
+        return {true, 4, 1024, 8, 1.0f};
     case RenderQualityTier::High:
         break;
     }
-    return {true, 4, 2048, 12};
+    return {true, 4, 2048, 12, 1.0f};
 }
 
 RenderQualityTier RenderQuality::ChooseForDevice(std::string_view rendererName, bool gles) {

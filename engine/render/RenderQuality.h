@@ -7,7 +7,8 @@
 // between two tiers. An explicit mode (--quality, the settings' "RenderQuality" preference) fixes it.
 //
 // Every tier draws the same scene with the same shaders: Low keeps the glossy jelly and soft
-// shadows, with a smaller map and fewer filter taps.
+// shadows, with a smaller map and fewer filter taps, and draws the scene at a lower resolution under
+// the full-resolution UI.
 
 #include <optional>
 #include <string_view>
@@ -22,6 +23,8 @@ struct RenderQualitySettings {
     int msaaSamples;      // samples asked for when the window is made
     int shadowResolution; // cap on the key light's shadow map side, in texels
     int shadowTaps;       // soft-shadow filter taps per lit pixel (each a 2 x 2 comparison)
+    float sceneScale;     // the cameras' resolution against the screen's (the UI is always drawn
+                          // at the screen's): below 1 the scene is drawn smaller and stretched up
 };
 
 // Picks tiers from frame times. Pure logic, fed once a frame.

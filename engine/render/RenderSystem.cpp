@@ -4,14 +4,17 @@
 #include "engine/render/ForwardRenderer.h"
 #include "engine/render/GL.h"
 #include "engine/render/GLState.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace jm {
 
@@ -74,6 +77,29 @@ bool RenderSystem::SceneChanged() {
     return changed;
 }
 
+RenderTexture* RenderSystem::SceneTarget() {
+    const RenderQualitySettings& quality = RenderQuality::CurrentSettings();
+    const int screenWidth = Screen::Width(), screenHeight = Screen::Height();
+    const float scale = std::clamp(quality.sceneScale, 0.1f, 1.0f);
+    if (scale >= 1.0f || screenWidth <= 0 || screenHeight <= 0) {
+        sceneTarget_.reset();
+        return nullptr;
+    }
+    const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenWidth) * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenHeight) * scale)));
+    const int samples = quality.multisampling ? std::max(quality.msaaSamples, 1) : 1;
+    if (!sceneTarget_ || sceneTarget_->Width() != width || sceneTarget_->Height() != height ||
+        sceneTarget_->AntiAliasing() != samples) {
+        sceneTarget_ = RenderTexture::Create(width, height, RenderTextureFormat::RGBA8, true, samples);
+        sceneTarget_->SetName("Scene");
+        sceneTarget_->SetFilterMode(FilterMode::Bilinear);
+        sceneTarget_->SetWrapMode(WrapMode::Clamp);
+        // A target this context cannot make: the cameras draw straight into the screen.
+        if (!sceneTarget_->Create()) return nullptr;
+    }
+    return sceneTarget_->IsCreated() ? sceneTarget_.get() : nullptr;
+}
+
 void RenderSystem::RenderFrame(bool present) {
     camerasRendered_ = 0;
     if (!enabled_ || !GraphicsDevice::Available()) return;
@@ -107,13 +133,18 @@ void RenderSystem::RenderFrame(bool present) {
         if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
         return a->EnableOrder() < b->EnableOrder();
     });
+    // Below full scale the screen's cameras draw into a smaller target, stretched over the screen
+    // before the overlays.
+    RenderTexture* sceneTarget = SceneTarget();
+    if (sceneTarget) Graphics::Clear(sceneTarget, Color(0, 0, 0, 1));
     // A camera disabled by an earlier camera's callback is skipped.
     for (Camera* c : cameras_) {
         if (!enabled.Contains(c)) continue;
-        render::RenderCamera(*c);
+        render::RenderCamera(*c, sceneTarget);
         ++camerasRendered_;
         c->RunAfterRenderCallbacks();
     }
+    if (sceneTarget) Graphics::Blit(sceneTarget, nullptr);
 
     gl::LogErrors("while rendering the cameras");
     if (!overlays_.empty() && Screen::Width() > 0 && Screen::Height() > 0) {

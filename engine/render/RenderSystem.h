@@ -1,7 +1,9 @@
 #pragma once
 // Renders the scene in the loop's render phase: the key light's shadow map, then every enabled
 // camera of the scene by ascending depth (each followed by its after-render callbacks), then the
-// overlays (the UI canvas) into the screen, then presents.
+// overlays (the UI canvas) into the screen, then presents. When the quality tier draws the scene
+// below the screen's resolution, the cameras without a target texture draw into a smaller target
+// that is stretched (bilinear) over the whole screen before the overlays, which stay sharp.
 //
 // Overlays start with the screen's framebuffer bound, the viewport over the whole screen
 // (Screen::Width() x Screen::Height()) and may change any GL state: the render module forgets its
@@ -11,9 +13,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace jm {
+
+class Camera;
+class RenderTexture;
 
 class RenderSystem : public SceneSystem {
 public:
@@ -43,13 +49,20 @@ public:
 
     // Cameras drawn in the last frame.
     int CamerasRendered() const { return camerasRendered_; }
+    // The smaller target the screen's cameras drew into in the last frame (null at full scale).
+    const RenderTexture* LastSceneTarget() const { return sceneTarget_.get(); }
     Scene& GetScene() const { return scene_; }
 
 private:
+    // The target for this frame's screen cameras at the tier's scale (made or resized as needed),
+    // or null when they draw straight into the screen.
+    RenderTexture* SceneTarget();
+
     Scene& scene_;
+    std::shared_ptr<RenderTexture> sceneTarget_;
     std::vector<std::pair<int, std::function<void()>>> overlays_;
     std::function<void()> present_;
-    std::vector<class Camera*> cameras_; // per-frame, capacity kept
+    std::vector<Camera*> cameras_; // per-frame, capacity kept
     std::uint64_t signature_ = 0;
     int nextHandle_ = 1;
     int camerasRendered_ = 0;

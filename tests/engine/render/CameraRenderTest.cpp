@@ -1,5 +1,6 @@
 #include "RenderTestUtil.h"
 #include "engine/render/ForwardRenderer.h"
+#include "engine/render/GL.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderQuality.h"
@@ -9,6 +10,8 @@
 #include "engine/render/Texture.h"
 #include "support/GLTest.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace jm {
@@ -232,6 +235,68 @@ TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
     EXPECT_TRUE(shadowedAt(32 + 13, 32 - 13) || shadowedAt(32 + 13, 32 + 13) ||
                 shadowedAt(32 - 13, 32 - 13) || shadowedAt(32 - 13, 32 + 13));
     RenderQuality::SetTier(RenderQualityTier::High);
+}
+
+// Below full scale the screen's cameras draw into a smaller target stretched over the screen: the
+// picture stays where it was (only edge pixels differ), cameras with a target of their own and the
+// overlays keep the screen's resolution.
+TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) {
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddCamera(scene);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    camera->SetBackgroundColor(Color(0, 0, 1, 1));
+    camera->SetViewportRect(Rect(0.25f, 0.0f, 0.75f, 1.0f)); // the left quarter stays black
+    AddRenderer(scene, "piece", MakeQuad(), FlatMaterial({255, 0, 0, 255}));
+    Camera* photo = AddCamera(scene, "photo");
+    photo->SetOrthographic(true);
+    photo->SetOrthographicSize(2.0f);
+    photo->SetTargetTexture(RenderTexture::Create(64, 64));
+    // One column of the screen's pixels, drawn by an overlay.
+    system.AddOverlay([] {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(7, 0, 1, 64);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    });
+
+    auto frameAt = [&](RenderQualityTier tier) {
+        RenderQuality::SetTier(tier);
+        system.RenderFrame(false);
+        return Graphics::ReadScreenPixels();
+    };
+    const Image full = frameAt(RenderQualityTier::High);
+    EXPECT_EQ(system.LastSceneTarget(), nullptr);
+    const Image photoFull = Graphics::ReadPixels(*photo->TargetTexture());
+    const Image low = frameAt(RenderQualityTier::Low);
+    RenderQuality::SetTier(RenderQualityTier::High);
+    const RenderTexture* target = system.LastSceneTarget();
+    ASSERT_NE(target, nullptr);
+    const float scale = RenderQuality::SettingsOf(RenderQualityTier::Low).sceneScale;
+    EXPECT_EQ(target->Width(), static_cast<int>(std::lround(64 * scale)));
+    EXPECT_EQ(target->Height(), static_cast<int>(std::lround(64 * scale)));
+    EXPECT_EQ(Graphics::ReadPixels(*photo->TargetTexture()).pixels, photoFull.pixels)
+        << "a camera with its own target is not scaled";
+
+    ASSERT_EQ(low.width, full.width);
+    ASSERT_EQ(low.height, full.height);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Color32 a = PixelAt(full, x, y), b = PixelAt(low, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24) ++differing;
+        }
+    // The edges of the viewport (x = 16) and of the quad (x = 24, 56; y = 16, 48), a pixel or two each.
+    EXPECT_LT(differing, 64 * 2 * 2 + 32 * 4 * 2) << "the scaled picture moved";
+    EXPECT_EQ(PixelAt(low, 3, 32), (Color32{0, 0, 0, 255})) << "outside the camera's viewport";
+    EXPECT_EQ(PixelAt(low, 40, 32), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(low, 60, 4), (Color32{0, 0, 255, 255}));
+    for (int y : {0, 20, 63}) {
+        EXPECT_EQ(PixelAt(low, 7, y), (Color32{0, 255, 0, 255})) << "the overlay's column, row " << y;
+        EXPECT_EQ(PixelAt(low, 6, y), (Color32{0, 0, 0, 255})) << "beside the overlay's column, row " << y;
+    }
 }
 
 // What a sleeping loop asks after each frame: did anything the cameras draw change?

@@ -59,6 +59,10 @@ TEST(RenderQualityTest, ModesParseAndTiersCostLessGoingDown) {
     EXPECT_LT(low.shadowTaps, medium.shadowTaps);
     EXPECT_EQ(high.shadowTaps, 12);
     EXPECT_GE(low.shadowTaps, 4) << "Low keeps soft shadows";
+    EXPECT_LT(low.sceneScale, 1.0f);
+    EXPECT_GE(low.sceneScale, 0.5f) << "Low still looks like the game";
+    EXPECT_EQ(medium.sceneScale, 1.0f);
+    EXPECT_EQ(high.sceneScale, 1.0f);
 }
 
 TEST(RenderQualityTest, SlowFramesStepDownOneTierPerWindow) {
