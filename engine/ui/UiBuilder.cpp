@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
@@ -90,6 +91,9 @@ public:
         }
         case UiWidgetType::Scroll:
             if (w.mask) go.AddComponent<RectMask2D>();
+            break;
+        case UiWidgetType::Trigger:
+            go.AddComponent<EventTrigger>(); // its entries are the code's to add
             break;
         default:
             break;

@@ -23,6 +23,7 @@
 namespace jm {
 
 class Button;
+class EventTrigger;
 class RectTransform;
 class Scene;
 class ScrollRect;
@@ -37,8 +38,8 @@ public:
     RectTransform* Root() const { return root_; }
 
     // The named widget's component T (RectTransform, GameObject, UiImage, Text, Button, Toggle,
-    // Slider, ScrollRect, or any component added to it); null, recorded as a failure, when the tree
-    // has no widget of that name or it lacks a T.
+    // Slider, ScrollRect, EventTrigger, or any component added to it); null, recorded as a failure, when the
+    // tree has no widget of that name or it lacks a T.
     template <typename T> T* Get(std::string_view name) {
         GameObject* go = Find(name, TypeLabel<T>());
         if (!go) return nullptr;
@@ -120,6 +121,9 @@ template <> inline const char* UiView::TypeLabel<Slider>() {
 }
 template <> inline const char* UiView::TypeLabel<ScrollRect>() {
     return "a scroll view";
+}
+template <> inline const char* UiView::TypeLabel<EventTrigger>() {
+    return "a trigger";
 }
 
 } // namespace jm

@@ -20,7 +20,7 @@ struct TypeName {
 constexpr TypeName TypeNames[] = {{UiWidgetType::Node, "node"},     {UiWidgetType::Image, "image"},
                                   {UiWidgetType::Text, "text"},     {UiWidgetType::Button, "button"},
                                   {UiWidgetType::Toggle, "toggle"}, {UiWidgetType::Slider, "slider"},
-                                  {UiWidgetType::Scroll, "scroll"}};
+                                  {UiWidgetType::Scroll, "scroll"}, {UiWidgetType::Trigger, "trigger"}};
 
 constexpr std::array<const char*, 9> AnchorNames = {"UpperLeft",  "UpperCenter",  "UpperRight",
                                                     "MiddleLeft", "MiddleCenter", "MiddleRight",
@@ -33,7 +33,7 @@ static_assert(std::size(IconNames) == static_cast<std::size_t>(IconType::Count))
 // Keys by the widget types they apply to.
 enum KeyGroup : unsigned {
     AnyWidget = 1u << 0,
-    ImageLook = 1u << 1, // image, button, toggle, slider, scroll
+    ImageLook = 1u << 1, // image, button, toggle, slider, scroll, trigger
     TextLook = 1u << 2,
     Pressable = 1u << 3, // button, toggle, slider
     ToggleOnly = 1u << 4,
@@ -57,6 +57,8 @@ unsigned GroupsOf(UiWidgetType type) {
         return AnyWidget | ImageLook | Pressable | SliderOnly;
     case UiWidgetType::Scroll:
         return AnyWidget | ImageLook | ScrollOnly;
+    case UiWidgetType::Trigger:
+        return AnyWidget | ImageLook;
     }
     return AnyWidget;
 }
@@ -396,8 +398,9 @@ private:
         for (const TypeName& t : TypeNames)
             if (type == t.name) w.type = t.type, known = true;
         if (typeNode.Exists() && typeNode.Value().is_string() && !known) {
-            typeNode.Fail(Quoted(type) +
-                          " is not a widget type (node, image, text, button, toggle, slider, scroll)");
+            typeNode.Fail(
+                Quoted(type) +
+                " is not a widget type (node, image, text, button, toggle, slider, scroll, trigger)");
             return w;
         }
         const unsigned groups = GroupsOf(w.type);

@@ -8,7 +8,8 @@
 //       "root": { "type": "node", "stretch": true, "children": [ ... ] },
 //       "templates": { "levelEntry": { "type": "button", ... } } }
 //
-// Widget types (a closed set): node (a rectangle), image, text, button, toggle, slider, scroll.
+// Widget types (a closed set): node (a rectangle), image, text, button, toggle, slider, scroll,
+// trigger (an image that reports pointer presses and releases to the code: a button held down).
 // Every widget may have:
 //   "name"        text, unique within its tree; what code binds (UiView::Get) and what others refer to
 //   "active"      false: built inactive
@@ -22,8 +23,8 @@
 //                   "controlWidth": bool, "controlHeight": bool }
 //   "fit"         "width" | "height" | "both": sized to its layout's preferred size
 //   "children"    widgets, drawn after their parent, in order
-// Look of image, button, toggle, slider and scroll (the widget's own image; a slider's and a scroll
-// view's are invisible unless given a colour):
+// Look of image, button, toggle, slider, scroll and trigger (the widget's own image; a slider's and a
+// scroll view's are invisible unless given a colour):
 //   "shape" rect | rounded | circle | ring | star | icon; "icon" (IconType name, e.g. "Gear");
 //   "color", "bottomColor" (vertical gradient), "outlineColor": "#RRGGBB", "#RRGGBBAA" or a palette
 //   name; "radius", "ring" (thickness), "starInner", "outline" (width), "softness", "fill" (0..1);
@@ -56,7 +57,7 @@
 
 namespace jm {
 
-enum class UiWidgetType { Node, Image, Text, Button, Toggle, Slider, Scroll };
+enum class UiWidgetType { Node, Image, Text, Button, Toggle, Slider, Scroll, Trigger };
 
 // The name of a widget type as written in layout files ("button").
 const char* ToString(UiWidgetType type);
@@ -87,7 +88,7 @@ struct UiWidgetDesc {
     bool controlWidth = false, controlHeight = false;
     bool fitWidth = false, fitHeight = false;
 
-    // The widget's own image (image, button, toggle, slider, scroll).
+    // The widget's own image (image, button, toggle, slider, scroll, trigger).
     bool hasImage = false;
     ImageShape shape = ImageShape::Rect;
     IconType icon = IconType::None;

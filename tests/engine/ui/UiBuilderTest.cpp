@@ -2,6 +2,7 @@
 
 #include "UiFixture.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
@@ -38,6 +39,8 @@ TEST(UiLayoutTest, MalformedFilesNameTheFileAndLine) {
          "panel.json:2: \"stretch\" should be true or [left, bottom, right, top]"},
         {"{\"root\": {\"type\": \"node\", \"layout\": {\n\"kind\": \"stack\"}}}",
          "panel.json:2: \"stack\" is not a layout"},
+        {"{\"root\": {\"type\": \"trigger\",\n \"pressedScale\": 0.9}}",
+         "panel.json:2: \"pressedScale\" does not apply to a trigger"},
         {"{\"palette\": {}}", "panel.json:1: a layout file needs \"root\" or \"templates\""},
         {"{\"root\": {\"type\": \"node\",}", "panel.json:1:"},
     };
@@ -58,7 +61,8 @@ constexpr const char* Panel = R"({
      "children": [{"type": "text", "name": "saveLabel", "stretch": true, "text": "Save"}]},
     {"type": "toggle", "name": "music", "on": false, "knob": "knob", "knobOffX": -30, "knobOnX": 30,
      "children": [{"type": "image", "name": "knob", "size": [60, 60]}]},
-    {"type": "image", "name": "hidden", "active": false}
+    {"type": "image", "name": "hidden", "active": false},
+    {"type": "trigger", "name": "hold", "color": "#FFFFFF00"}
   ]},
   "templates": {
     "entry": {"type": "button", "name": "entry", "size": [100, 100],
@@ -93,7 +97,21 @@ TEST_F(UiBuilderTest, BuildsTheTreeAndBindsNamedWidgets) {
     EXPECT_FALSE(music->IsOn());
     EXPECT_EQ(music->knob.Get(), view.Get<RectTransform>("knob"));
     EXPECT_FALSE(view.Get<GameObject>("hidden")->ActiveSelf());
+
+    // A trigger reports presses and releases to the entries the code adds.
+    EventTrigger* hold = view.Get<EventTrigger>("hold");
+    ASSERT_TRUE(hold);
+    EXPECT_TRUE(hold->GetGameObject().GetComponent<UiImage>()->raycastTarget);
+    std::vector<EventTriggerType> seen;
+    for (EventTriggerType type : {EventTriggerType::PointerDown, EventTriggerType::PointerUp})
+        hold->AddEntry(type, [&seen, type](const UiPointerEventData&) { seen.push_back(type); });
+    UiPointerEventData press;
+    hold->OnUiPointerDown(press);
+    hold->OnUiPointerUp(press);
+    EXPECT_EQ(seen, (std::vector{EventTriggerType::PointerDown, EventTriggerType::PointerUp}));
     EXPECT_TRUE(view.Ok()) << view.Error();
+    EXPECT_EQ(view.Get<Button>("hold"), nullptr);
+    EXPECT_EQ(view.Error(), "panel.json:10: \"hold\" is a trigger; the code binds it as a button");
 }
 
 TEST_F(UiBuilderTest, ABindingTheTreeCannotHonourIsAFailureAtTheWidgetsLine) {

@@ -73,7 +73,8 @@ TEST(GameScene, BuildsTheManagerOverTheAssets) {
     DataFolder::Reset();
 }
 
-// Every required editor-set field of the game scene, and of a level's pieces and places, is set.
+// Every required editor-set field of the game scene, and of a level's pieces and places, is set, and
+// every widget the panels bind is in their layout files.
 TEST(GameScene, EveryRequiredFieldIsWired) {
     test::TempDir content;
     test::TempDir data;
@@ -91,8 +92,10 @@ TEST(GameScene, EveryRequiredFieldIsWired) {
         test::RunFrames(scene, 2);
         scene.ApplicationQuit();
     }
-    for (const std::string& line : log.Lines())
+    for (const std::string& line : log.Lines()) {
         EXPECT_EQ(line.find("wiring:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ui:"), std::string::npos) << line; // a layout the panel code cannot bind
+    }
     Analytics::Deactivate();
     Attribution::Deactivate();
     DataFolder::Reset();

@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Screen.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -9,14 +10,18 @@
 #include "engine/ui/UiImage.h"
 #include "game/level/SyringeController.h"
 #include "game/paint/Fluid.h"
+#include "game/result/UI_Panel_LevelEnd.h"
 #include "game/scene/GamePanelsBuilder.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/WorldBuilder.h"
 #include "game/ui/GamePanelController.h"
 #include "game/ui/ItemColorDisplayer.h"
 #include "game/ui/UIController.h"
+#include "support/SafeArea.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -50,10 +55,17 @@ protected:
             assets.colorsStorage.colors.push_back({t, Color(0.1f * static_cast<float>(t), 0.2f, 0.3f, 1.0f),
                                                    Color(0.02f * static_cast<float>(t), 0.5f, 0.6f, 1.0f)});
 
+        std::string error;
+        ASSERT_TRUE(UiLayout::LoadFolder(std::filesystem::path(std::getenv("JM_CONTENT_DIR")) / "ui",
+                                         assets.uiLayouts, error))
+            << error;
+
         scene.BeginLoading();
         syringe = scene.CreateGameObject("Syringe")->AddComponent<SyringeController>();
         syringe->dependencyContainerSO = &assets.dependencyContainer;
-        Canvas* canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();
+        GameObject* canvasObject = scene.CreateGameObject("Canvas");
+        canvasObject->AddComponent<RectTransform>(); // the panels go under it before the canvas awakes
+        Canvas* canvas = canvasObject->AddComponent<Canvas>();
         panels = BuildGamePanels(scene, assets, canvas->Rect(), nullptr, WorldObjects{});
         scene.EndLoading();
         panel = panels.gamePanel;
@@ -177,6 +189,31 @@ TEST_F(GamePanelTest, RefreshRebuildsThePalette) {
     for (const auto& e : panel->colorDisplayersList)
         EXPECT_EQ(std::count(old.begin(), old.end(), &e->GetGameObject()), 0);
     EXPECT_TRUE(panel->panelContainer->ActiveSelf());
+}
+
+// Both screens of a level and the photo between them, on a tall phone with a notch and a home bar
+// and on a plain 9:16 phone.
+TEST_F(GamePanelTest, TheLevelScreensFitTheSafeArea) {
+    panel->Show();
+    panels.levelEndPanel->Show();
+    const int width = Screen::Width(), height = Screen::Height();
+    const struct {
+        int width, height;
+        UiRect safe; // pixels, origin lower left
+    } screens[] = {{1080, 2520, {0, 100, 1080, 2320}}, {1080, 1920, {0, 0, 1080, 1920}}};
+    for (const auto& screen : screens) {
+        Screen::SetSize(screen.width, screen.height);
+        Canvas::SetSafeArea(screen.safe);
+        for (Canvas* c : Canvas::All(scene)) // what the renderer does before it draws
+            c->UpdateLayout();
+        test::ExpectInsideSafeArea(scene,
+                                   {"homeButton", "refreshButton", "levelBadge", "exampleRect",
+                                    "finishLevelButton", "colorsRect", "setColorButton", "card", "photo"},
+                                   screen.safe,
+                                   std::to_string(screen.width) + " x " + std::to_string(screen.height));
+    }
+    Canvas::ClearSafeArea();
+    Screen::SetSize(width, height);
 }
 
 } // namespace

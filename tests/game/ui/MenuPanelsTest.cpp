@@ -27,6 +27,7 @@
 #include "game/ui/RatePopupController.h"
 #include "game/ui/ThumbnailCache.h"
 #include "game/ui/UIController.h"
+#include "support/SafeArea.h"
 #include "support/TempDir.h"
 #include "support/TestLoop.h"
 
@@ -366,17 +367,11 @@ TEST_F(MenuPanelsTest, EveryScreenFitsTheSafeAreaUpright) {
         Frames(30);
         for (Canvas* c : Canvas::All(*scene)) // what the renderer does before it draws
             c->UpdateLayout();
-        for (const char* name : {"coinsPill", "settingsButton", "levelsButton", "listCard",
-                                 "settingsContainer", "card", "goodButton", "saveButton"}) {
-            GameObject* go = scene->Find(name);
-            ASSERT_TRUE(go) << name;
-            const UiRect r = RectOf(*go)->WorldRect();
-            const UiRect& safe = screen.safe;
-            EXPECT_TRUE(r.x >= safe.x - 0.5f && r.y >= safe.y - 0.5f && r.XMax() <= safe.XMax() + 0.5f &&
-                        r.YMax() <= safe.YMax() + 0.5f)
-                << name << " on " << screen.width << " x " << screen.height << ": " << r.x << ", " << r.y
-                << ", " << r.width << " x " << r.height;
-        }
+        test::ExpectInsideSafeArea(*scene,
+                                   {"coinsPill", "settingsButton", "levelsButton", "listCard",
+                                    "settingsContainer", "card", "goodButton", "saveButton"},
+                                   screen.safe,
+                                   std::to_string(screen.width) + " x " + std::to_string(screen.height));
         popup->Hide();
         bar->SettingsDisplayStatus(false);
         Frames(30);
