@@ -42,10 +42,6 @@ void GameManager::PlayMusic() {
 }
 
 int GameManager::CurrentLevelNumber() const {
-    if (!levelStorageSO || !dependencyContainerSO) {
-        Log::Warning("game: GameManager has no level storage or dependency container");
-        return 0;
-    }
     const Level* level = levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName);
     if (!level) {
         Log::Warning("game: no level record for %s",
@@ -74,7 +70,7 @@ void GameManager::FinishLevel() {
 }
 
 void GameManager::SavePlayer() {
-    if (playerStorageSO) playerStorageSO->SavePlayer();
+    playerStorageSO->SavePlayer();
 }
 
 void GameManager::DeclareWiring(WiringCheck& check) const {

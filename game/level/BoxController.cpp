@@ -21,7 +21,7 @@ BoxController::BoxController()
     : openTrigger(Animator::StringToHash("Open")), idleTrigger(Animator::StringToHash("Idle")) {}
 
 void BoxController::Awake() {
-    if (dependencyContainerSO) dependencyContainerSO->jellyesContainer = &GetGameObject();
+    dependencyContainerSO->jellyesContainer = &GetGameObject();
     PrepereForLevel();
 }
 
@@ -71,8 +71,7 @@ void BoxController::Opened(unsigned run) {
                 ScreenshotController::currentTexture
                     ? ScreenshotController::ConvertTextureToSprite(ScreenshotController::currentTexture)
                     : nullptr);
-        if (Text* label = levelName.Get())
-            label->SetText(dependencyContainerSO ? ToString(dependencyContainerSO->currentLevelName) : "");
+        if (Text* label = levelName.Get()) label->SetText(ToString(dependencyContainerSO->currentLevelName));
         if (GameObject* p = photo.Get()) p->GetTransform().SetLocalScale(Vector3(0.0f));
         // A wait of zero or less ends with the next frame.
         const float wait = std::max(currentAnimationDuration - 1.0f, 0.0f);

@@ -24,10 +24,8 @@ void DragAndDrop::Awake() {
 
 void DragAndDrop::OnPointerDown(const PointerEventData& data) {
     VibrationController::Vibrate(VibrationController::PulseMilliseconds);
-    if (dependencyContainerSO) {
-        dependencyContainerSO->currentDragAndDrop = this;
-        if (jellyPieceController) dependencyContainerSO->currentPieceType = jellyPieceController->PieceType();
-    }
+    dependencyContainerSO->currentDragAndDrop = this;
+    if (jellyPieceController) dependencyContainerSO->currentPieceType = jellyPieceController->PieceType();
     inDrag = true;
     lastMousePosition = Vector3(data.position, 0.0f);
     if (jm::Rigidbody* body = rigidbody.Get()) {
@@ -56,7 +54,7 @@ void DragAndDrop::OnPointerUp(const PointerEventData&) {
     inDrag = false;
     if (!canDrag) return;
     EndHold();
-    if (tableLayout && dependencyContainerSO && dependencyContainerSO->currentLevelJellies) {
+    if (tableLayout && dependencyContainerSO->currentLevelJellies) {
         PieceSpace::Around(*tableLayout, *dependencyContainerSO)
             .Settle(*this, *dependencyContainerSO->currentLevelJellies, true, GetTransform().Position().y);
     }
@@ -110,7 +108,7 @@ void DragAndDrop::FixedUpdate() {
 }
 
 void DragAndDrop::PlacesActiveStatus(bool status) {
-    if (!dependencyContainerSO || !dependencyContainerSO->currentLevelJelliesPlaces) return;
+    if (!dependencyContainerSO->currentLevelJelliesPlaces) return;
     for (const Ref<JellyPlaceController>& place : *dependencyContainerSO->currentLevelJelliesPlaces)
         if (place && place->IsFree()) place->GetGameObject().SetActive(status);
 }

@@ -66,18 +66,16 @@ void JellyPieceController::OnCollisionExit(const Collision& collision) {
 void JellyPieceController::ChangeColor() {
     if (!canColorize) return;
     if (Fluid::StartInjectionAction.HasSubscribers()) {
-        const ColorType type =
-            dependencyContainerSO ? dependencyContainerSO->currentColorType : ColorType::Alpha;
-        const PieceColor* record = colorsStorageSO ? colorsStorageSO->FindColor(type) : nullptr;
+        const ColorType type = dependencyContainerSO->currentColorType;
+        const PieceColor* record = colorsStorageSO->FindColor(type);
         if (record)
             Fluid::StartInjectionAction.Raise(true, record->color);
         else
             Log::Warning("level: no colour record for %s; the piece is not injected", ToString(type).c_str());
     }
     colored = true;
-    if (dependencyContainerSO)
-        if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
-            syringe->CheckColorized();
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
+        syringe->CheckColorized();
 }
 
 void JellyPieceController::DeclareWiring(WiringCheck& check) const {

@@ -17,7 +17,7 @@
 namespace jm {
 
 void JellyPlaceController::OnTriggerEnter(Collider& other) {
-    if (!dependencyContainerSO || !other.GetGameObject().CompareTag("Player")) return;
+    if (!other.GetGameObject().CompareTag("Player")) return;
     if (pieceType != dependencyContainerSO->currentPieceType) return;
     // The snap moves the piece last pressed, whichever piece touched the volume. Before any press
     // there is no such piece, and nothing to accept.

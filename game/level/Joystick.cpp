@@ -13,10 +13,7 @@
 namespace jm {
 
 void Joystick::Awake() {
-    if (dependencyContainerSO)
-        dependencyContainerSO->joystick = this;
-    else
-        Log::Warning("joystick: no dependency container; the syringe cannot find its stick");
+    dependencyContainerSO->joystick = this;
     ShowBase(false);
     // Registered; now out of sight until the syringe is over the mould.
     if (startHidden) GetGameObject().SetActive(false);
@@ -37,8 +34,7 @@ void Joystick::Press(const Vector2& localPoint) {
     input = Vector2(0.0f);
     if (RectTransform* base = background.Get()) base->SetAnchoredPosition(basePosition);
     if (RectTransform* knob = handle.Get()) knob->SetAnchoredPosition(Vector2(0.0f));
-    if (SyringeController* syringe =
-            dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr) {
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get()) {
         syringe->SetStartPos(syringe->GetTransform().Position());
         syringe->SetCanMove(true);
     } else {
@@ -64,8 +60,7 @@ void Joystick::Release() {
     pressed = false;
     pointerId = -1;
     input = Vector2(0.0f);
-    if (SyringeController* syringe =
-            dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr)
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
         syringe->SetCanMove(false);
     if (RectTransform* knob = handle.Get()) knob->SetAnchoredPosition(Vector2(0.0f));
     ShowBase(false);
@@ -185,6 +180,10 @@ Joystick* BuildSyringeMover(Scene& scene, RectTransform* parent, DependencyConta
 
     scene.EndLoading();
     return stick;
+}
+
+void Joystick::DeclareWiring(WiringCheck& check) const {
+    check.Require("Joystick.dependencyContainerSO", dependencyContainerSO != nullptr);
 }
 
 } // namespace jm

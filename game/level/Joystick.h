@@ -23,6 +23,7 @@ class Scene;
 
 class Joystick : public UiBehaviour {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     DependencyContainer* dependencyContainerSO = nullptr; // editor-set: receives this stick; the syringe
     Ref<RectTransform> background; // the base, a child of the area (anchored at the area's pivot)
     Ref<RectTransform> handle;     // a child of the base (anchored at its centre)

@@ -13,7 +13,7 @@
 namespace jm {
 
 void LevelGenerator::Awake() {
-    if (dependencyContainerSO) dependencyContainerSO->levelGenerator = this;
+    dependencyContainerSO->levelGenerator = this;
 }
 
 void LevelGenerator::OnEnable() {
@@ -34,10 +34,6 @@ void LevelGenerator::ClearLevel() {
 
 void LevelGenerator::CreateLevel() {
     if (!levelJellies.empty()) ClearLevel();
-    if (!dependencyContainerSO || !levelStorageSO) {
-        Log::Warning("level: the level generator has no registry or levels; nothing built");
-        return;
-    }
     // The lists are published even when nothing can be built, so readers see this level's (empty)
     // lists rather than nothing.
     dependencyContainerSO->currentLevelJellies = &levelJellies;
@@ -99,12 +95,12 @@ void LevelGenerator::KeepPiecesApart(const Transform* container) {
 }
 
 void LevelGenerator::DeclareWiring(WiringCheck& check) const {
+    check.Require("LevelGenerator.dependencyContainerSO", dependencyContainerSO != nullptr);
     check.Require("LevelGenerator.levelStorageSO", levelStorageSO != nullptr);
 }
 
 // The registry points at this generator's lists; it must not outlive them.
 void LevelGenerator::OnDestroy() {
-    if (!dependencyContainerSO) return;
     if (dependencyContainerSO->currentLevelJellies == &levelJellies)
         dependencyContainerSO->currentLevelJellies = nullptr;
     if (dependencyContainerSO->currentLevelJelliesPlaces == &levelJelliesPlaces)

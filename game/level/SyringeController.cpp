@@ -26,20 +26,10 @@ constexpr float RefillTime = 0.2f; // seconds, also each half of a reload
 constexpr float DipDepth = 0.1f;   // the body's local y on a press
 constexpr float DipTime = 0.1f;    // seconds
 
-// The transform of an editor-set part, or null (logged) when the scene left it out.
-Transform* Part(const Ref<GameObject>& part, const char* name) {
-    if (GameObject* go = part.Get()) return &go->GetTransform();
-    Log::Warning("syringe: the %s is not set", name);
-    return nullptr;
-}
-
 } // namespace
 
 void SyringeController::Awake() {
-    if (dependencyContainerSO)
-        dependencyContainerSO->syringeController = this;
-    else
-        Log::Warning("syringe: no dependency container; nothing can reach the syringe");
+    dependencyContainerSO->syringeController = this;
     PrepareForLevel();
 }
 
@@ -67,7 +57,7 @@ void SyringeController::PrepareForLevel() {
 
 void SyringeController::Update() {
     if (buttonPressed || !canMove) return;
-    Joystick* stick = dependencyContainerSO ? dependencyContainerSO->joystick.Get() : nullptr;
+    Joystick* stick = dependencyContainerSO->joystick.Get();
     if (!stick) {
         if (!warnedNoStick) Log::Warning("syringe: no on-screen stick registered; the syringe cannot move");
         warnedNoStick = true;
@@ -89,20 +79,15 @@ void SyringeController::Update() {
 }
 
 void SyringeController::CheckFreePiecePlaces() {
-    const JellyPlaceList* places =
-        dependencyContainerSO ? dependencyContainerSO->currentLevelJelliesPlaces : nullptr;
+    const JellyPlaceList* places = dependencyContainerSO->currentLevelJelliesPlaces;
     if (!places) return;
     for (const Ref<JellyPlaceController>& place : *places)
         if (place && place->IsFree()) return;
 
     if (CameraController::SetCameraPositionFromCoordinate.HasSubscribers()) {
-        if (gameStorageSO) {
-            const GameBaseParameters& parameters = gameStorageSO->GameBaseParameters();
-            CameraController::SetCameraPositionFromCoordinate.Raise(
-                parameters.GameCameraPosition(), parameters.GameCameraRotation(), true, {});
-        } else {
-            Log::Warning("syringe: no game storage; the camera stays where it is");
-        }
+        const GameBaseParameters& parameters = gameStorageSO->GameBaseParameters();
+        CameraController::SetCameraPositionFromCoordinate.Raise(parameters.GameCameraPosition(),
+                                                                parameters.GameCameraRotation(), true, {});
     }
     SetGamePosition();
 }
@@ -152,66 +137,60 @@ void SyringeController::ReloadColor(Color color) {
     colorSequence.Kill();
     colorSequence = {};
 
-    if (Transform* press = Part(pressTransform, "plunger")) {
-        Tweens::LocalMoveY(*press, PressReload, RefillTime).SetLink(this).OnComplete([this, color] {
+    Tweens::LocalMoveY(pressTransform->GetTransform(), PressReload, RefillTime)
+        .SetLink(this)
+        .OnComplete([this, color] {
             // The colour changes at the bottom, while the syringe is empty. The replaced material
             // goes with its last reference.
-            if (MeshRenderer* renderer = colorMeshRenderer.Get()) {
-                std::shared_ptr<Material> material = Material::Create("Standard");
-                material->SetMainColor(color);
-                renderer->SetSharedMaterial(std::move(material));
-            } else {
-                Log::Warning("syringe: the jelly renderer is not set");
-            }
-            if (GameObject* plunger = pressTransform.Get())
-                Tweens::LocalMoveY(plunger->GetTransform(), PressFull, RefillTime);
+            std::shared_ptr<Material> material = Material::Create("Standard");
+            material->SetMainColor(color);
+            colorMeshRenderer->SetSharedMaterial(std::move(material));
+            Tweens::LocalMoveY(pressTransform->GetTransform(), PressFull, RefillTime);
         });
-    }
-    if (Transform* jelly = Part(colorContainer, "jelly")) {
-        Tweens::ScaleY(*jelly, 0.0f, RefillTime).SetLink(this).OnComplete([this] {
-            if (GameObject* part = colorContainer.Get())
-                Tweens::ScaleY(part->GetTransform(), 1.0f, RefillTime);
-        });
-    }
+    Tweens::ScaleY(colorContainer->GetTransform(), 0.0f, RefillTime).SetLink(this).OnComplete([this] {
+        Tweens::ScaleY(colorContainer->GetTransform(), 1.0f, RefillTime);
+    });
 }
 
 void SyringeController::ColorPress() {
-    Transform* press = Part(pressTransform, "plunger");
-    Transform* jelly = Part(colorContainer, "jelly");
-    if (!colorSequence.IsActive() && press && jelly) {
-        colorSequence = Tweens::Sequence()
-                            .Append(Tweens::LocalMoveY(*press, PressEmpty, colorPressSpeed))
-                            .Join(Tweens::ScaleY(*jelly, 0.0f, colorPressSpeed))
-                            .SetLink(this)
-                            .OnComplete([this] { Emptied(); });
+    if (!colorSequence.IsActive()) {
+        colorSequence =
+            Tweens::Sequence()
+                .Append(Tweens::LocalMoveY(pressTransform->GetTransform(), PressEmpty, colorPressSpeed))
+                .Join(Tweens::ScaleY(colorContainer->GetTransform(), 0.0f, colorPressSpeed))
+                .SetLink(this)
+                .OnComplete([this] { Emptied(); });
     }
     colorSequence.Play();
 
     syringeTween.Complete();
-    if (Transform* body = Part(container, "body"))
-        syringeTween = Tweens::LocalMoveY(*body, body->LocalPosition().y - DipDepth, DipTime);
+    Transform& body = container->GetTransform();
+    syringeTween = Tweens::LocalMoveY(body, body.LocalPosition().y - DipDepth, DipTime);
 }
 
 void SyringeController::ColorPressPause() {
     colorSequence.Pause();
 
     syringeTween.Complete();
-    if (Transform* body = Part(container, "body"))
-        syringeTween = Tweens::LocalMoveY(*body, body->LocalPosition().y + DipDepth, DipTime);
+    Transform& body = container->GetTransform();
+    syringeTween = Tweens::LocalMoveY(body, body.LocalPosition().y + DipDepth, DipTime);
 }
 
 void SyringeController::Emptied() {
     // The painter stops even though the button may still be held.
     Fluid::StartInjectionAction.Raise(false, Color::White());
-    if (GameObject* press = pressTransform.Get())
-        Tweens::LocalMoveY(press->GetTransform(), PressFull, RefillTime);
-    if (GameObject* jelly = colorContainer.Get()) Tweens::ScaleY(jelly->GetTransform(), 1.0f, RefillTime);
+    Tweens::LocalMoveY(pressTransform->GetTransform(), PressFull, RefillTime);
+    Tweens::ScaleY(colorContainer->GetTransform(), 1.0f, RefillTime);
     colorSequence = {};
 }
 
 void SyringeController::DeclareWiring(WiringCheck& check) const {
     check.Require("SyringeController.dependencyContainerSO", dependencyContainerSO != nullptr);
     check.Require("SyringeController.gameStorageSO", gameStorageSO != nullptr);
+    check.Require("SyringeController.container", static_cast<bool>(container));
+    check.Require("SyringeController.pressTransform", static_cast<bool>(pressTransform));
+    check.Require("SyringeController.colorMeshRenderer", static_cast<bool>(colorMeshRenderer));
+    check.Require("SyringeController.colorContainer", static_cast<bool>(colorContainer));
 }
 
 } // namespace jm

@@ -18,10 +18,7 @@ JellyPhysics* MeshDeformerInput::JellyBody() const {
 }
 
 void MeshDeformerInput::Awake() {
-    if (dependencyContainerSO)
-        dependencyContainerSO->deformerInput = this;
-    else
-        Log::Warning("syringe: the tip has no dependency container");
+    dependencyContainerSO->deformerInput = this;
 }
 
 void MeshDeformerInput::Update() {
@@ -48,9 +45,8 @@ void MeshDeformerInput::Update() {
     if (!body) return;
 
     // The painter's point is read through the registry, where this component is the deformer input.
-    const MeshDeformerInput* input = dependencyContainerSO && dependencyContainerSO->deformerInput
-                                         ? dependencyContainerSO->deformerInput.Get()
-                                         : this;
+    const MeshDeformerInput* input =
+        dependencyContainerSO->deformerInput ? dependencyContainerSO->deformerInput.Get() : this;
     const Vector2 uv = input->Hit().textureCoord;
     Fluid::SetInjectionPointAction.Raise(Vector2(uv.x - 0.5f, uv.y - 0.5f));
 

@@ -28,7 +28,7 @@ ScreenshotController::ScreenshotController() = default;
 ScreenshotController::~ScreenshotController() = default;
 
 void ScreenshotController::Awake() {
-    if (dependencyContainerSO) dependencyContainerSO->screenshotController = this;
+    dependencyContainerSO->screenshotController = this;
 }
 
 void ScreenshotController::Update() {
@@ -45,13 +45,8 @@ void ScreenshotController::TakeScreenshot() {
 }
 
 void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
-    Camera* camera = m_Camera.Get();
-    if (!camera || !dependencyContainerSO) {
-        Log::Warning("screenshot: no capture camera or registry; nothing captured");
-        return;
-    }
     const Rect rect(0, 0, capture::PictureSize, capture::PictureSize);
-    currentTexture = Capture(*camera, rect, true);
+    currentTexture = Capture(*m_Camera, rect, true);
     if (pending_) {
         pending_->record = true;
         if (onSaved) pending_->callbacks.push_back(std::move(onSaved));
@@ -60,7 +55,7 @@ void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
     // Nothing was captured: the level keeps its previous picture, read back as before.
     const LevelNameType level = dependencyContainerSO->currentLevelName;
     currentSprite = LoadSprite(ToString(level));
-    if (playerStorageSO) playerStorageSO->AddLevelScreenshot(level, currentSprite);
+    playerStorageSO->AddLevelScreenshot(level, currentSprite);
     if (onSaved) onSaved(currentSprite);
     ScreenshotSavedAction.Raise(currentSprite);
 }
@@ -75,9 +70,8 @@ std::shared_ptr<Texture2D> ScreenshotController::Capture(Camera& camera, const R
     std::shared_ptr<Texture2D> texture = capture::RenderToTexture(camera, width, height);
     if (!texture) return nullptr;
     // Saturated dye shows as its jelly colour to the byte, as in the level's example picture.
-    if (colorsStorageSO) capture::SaturateToJellyColors(*texture, *colorsStorageSO);
-    const LevelNameType level =
-        dependencyContainerSO ? dependencyContainerSO->currentLevelName : LevelNameType::Pear;
+    capture::SaturateToJellyColors(*texture, *colorsStorageSO);
+    const LevelNameType level = dependencyContainerSO->currentLevelName;
     pending_ = std::make_unique<PendingSave>();
     pending_->level = level;
     pending_->job = PngSaveJob::Start(ScreenshotPath(ToString(level)), texture->ToImage(), readBack);
@@ -112,7 +106,7 @@ void ScreenshotController::HandBack() {
     } else {
         currentSprite = LoadSprite(ToString(done->level));
     }
-    if (playerStorageSO) playerStorageSO->AddLevelScreenshot(done->level, currentSprite);
+    playerStorageSO->AddLevelScreenshot(done->level, currentSprite);
     for (const SavedCallback& callback : done->callbacks)
         callback(currentSprite);
     ScreenshotSavedAction.Raise(currentSprite);
@@ -126,6 +120,13 @@ std::shared_ptr<Sprite> ScreenshotController::LoadSprite(std::string_view levelN
 
 std::shared_ptr<Sprite> ScreenshotController::ConvertTextureToSprite(std::shared_ptr<Texture> texture) {
     return Sprite::Create(std::move(texture));
+}
+
+void ScreenshotController::DeclareWiring(WiringCheck& check) const {
+    check.Require("ScreenshotController.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("ScreenshotController.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("ScreenshotController.colorsStorageSO", colorsStorageSO != nullptr);
+    check.Require("ScreenshotController.m_Camera", static_cast<bool>(m_Camera));
 }
 
 } // namespace jm

@@ -39,6 +39,7 @@ class Texture2D;
 
 class ScreenshotController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set.
     DependencyContainer* dependencyContainerSO = nullptr; // current level; receives this component
     PlayerStorage* playerStorageSO = nullptr;             // receives the level's result entry

@@ -52,9 +52,7 @@ void UI_Panel_LevelEnd::ShowPanel() {
 
 void UI_Panel_LevelEnd::FillDataLayout() {
     const std::shared_ptr<Texture2D>& result = ScreenshotController::currentTexture;
-    const Level* level = levelStorageSO && dependencyContainerSO
-                             ? levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName)
-                             : nullptr;
+    const Level* level = levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName);
     const std::shared_ptr<Texture2D> example = level ? level->ExampleScreenshot() : nullptr;
     if (UiImage* image = resultImage.Get())
         image->SetSprite(result ? ScreenshotController::ConvertTextureToSprite(result) : nullptr);
@@ -89,15 +87,13 @@ void UI_Panel_LevelEnd::CompareTexture(const Texture2D* result, const Texture2D*
     }
 
     if (scorable) {
-        const int persentageError = gameStorageSO ? gameStorageSO->GameBaseParameters().PersentageError() : 1;
+        const int persentageError = gameStorageSO->GameBaseParameters().PersentageError();
         percent = score::ShownPercent(score::RawScore(samePixelsCount, diffPixelsCount, persentageError));
     } else {
         percent = 0;
     }
     const int stars = GetStarCountFromProcent(percent);
-    if (playerStorageSO && dependencyContainerSO &&
-        playerStorageSO->SetLevelStarCount(dependencyContainerSO->currentLevelName, stars))
-        SetStars(stars);
+    if (playerStorageSO->SetLevelStarCount(dependencyContainerSO->currentLevelName, stars)) SetStars(stars);
 }
 
 int UI_Panel_LevelEnd::GetStarCountFromProcent(int value) {
@@ -131,6 +127,13 @@ void UI_Panel_LevelEnd::PercentageTween() {
                      })
         .SetLink(this)
         .OnComplete([this] { inPersentage = false; });
+}
+
+void UI_Panel_LevelEnd::DeclareWiring(WiringCheck& check) const {
+    check.Require("UI_Panel_LevelEnd.levelStorageSO", levelStorageSO != nullptr);
+    check.Require("UI_Panel_LevelEnd.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("UI_Panel_LevelEnd.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("UI_Panel_LevelEnd.gameStorageSO", gameStorageSO != nullptr);
 }
 
 } // namespace jm

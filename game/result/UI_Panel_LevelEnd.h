@@ -30,6 +30,7 @@ class UiImage;
 
 class UI_Panel_LevelEnd : public Component, public IInterfacePanel {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Editor-set.
     UIPanelType uiPanelType = UIPanelType::LevelResult;
     Ref<GameObject> panelContainer;

@@ -66,7 +66,7 @@ AudioSourceObject* SoundManager::CheckSource(SoundType type) {
 }
 
 const SomeSound* SoundManager::FindSound(SoundType type) const {
-    return soundStorageSO ? soundStorageSO->GetConcreteSound(type) : nullptr;
+    return soundStorageSO->GetConcreteSound(type);
 }
 
 void SoundManager::PlaySoundOnce(SoundType type) {
@@ -111,6 +111,10 @@ void SoundManager::StopAllSoundNotMusic() {
     for (const Ref<AudioSourceObject>& ref : audioSourceObjects)
         if (AudioSourceObject* slot = ref.Get(); slot && slot->SourceSoundType() != SoundType::MainMelody)
             slot->StopSound();
+}
+
+void SoundManager::DeclareWiring(WiringCheck& check) const {
+    check.Require("SoundManager.soundStorageSO", soundStorageSO != nullptr);
 }
 
 } // namespace jm

@@ -28,6 +28,7 @@ struct SomeSound;
 
 class SoundManager : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Keeps a sound going for as long as the condition answers true.
     using Condition = std::function<bool()>;
 

@@ -74,7 +74,6 @@ void GamePanelController::OnEnable() {
 }
 
 const Level* GamePanelController::CurrentLevel() const {
-    if (!levelStorageSO || !dependencyContainerSO) return nullptr;
     return levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName);
 }
 
@@ -83,19 +82,17 @@ void GamePanelController::Show() {
     SetPaintColorsToPanel();
     SetColorButtonStatusAction.Raise(false);
     FinishLevelButtonStatusAction.Raise(false);
-    if (gameStorageSO) {
-        const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
-        CameraController::SetCameraPositionFromCoordinate.Raise(p.PuzzleCameraPosition(),
-                                                                p.PuzzleCameraRotation(), false, nullptr);
-    }
+    const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
+    CameraController::SetCameraPositionFromCoordinate.Raise(p.PuzzleCameraPosition(),
+                                                            p.PuzzleCameraRotation(), false, nullptr);
     const Level* level = CurrentLevel();
     if (UiImage* image = exampleImage.Get())
         image->SetSprite(level && level->ExampleScreenshot()
                              ? ScreenshotController::ConvertTextureToSprite(level->ExampleScreenshot())
                              : nullptr);
-    if (Text* label = levelText.Get(); label && dependencyContainerSO)
+    if (Text* label = levelText.Get())
         label->SetText(FormatText(levelNumberFormat, LevelNumber(dependencyContainerSO->currentLevelName)));
-    if (!colorDisplayersList.empty() && colorsStorageSO) {
+    if (!colorDisplayersList.empty()) {
         const ItemColorDisplayer* first = colorDisplayersList.front().Get();
         const PieceColor* record = first ? colorsStorageSO->FindColor(first->ColorType()) : nullptr;
         if (record) SyringeController::ReloadColorAction.Raise(record->color);
@@ -132,7 +129,7 @@ void GamePanelController::SetPaintColorsToPanel() {
             add(type);
     }
     MixPositions();
-    if (dependencyContainerSO) dependencyContainerSO->colorDisplayersList = &colorDisplayersList;
+    dependencyContainerSO->colorDisplayersList = &colorDisplayersList;
 }
 
 void GamePanelController::MixPositions() {
@@ -152,8 +149,7 @@ void GamePanelController::MixPositions() {
         ItemColorDisplayer* entry = colorDisplayersList[static_cast<std::size_t>(i)].Get();
         if (!entry) continue;
         entry->SetColorType(oldColors[static_cast<std::size_t>(permutation[static_cast<std::size_t>(i)])]);
-        if (const PieceColor* record =
-                colorsStorageSO ? colorsStorageSO->FindColor(entry->ColorType()) : nullptr)
+        if (const PieceColor* record = colorsStorageSO->FindColor(entry->ColorType()))
             entry->SetColorImage(record->uiColor);
     }
 }
@@ -181,7 +177,7 @@ Task GamePanelController::SelectFirstColor() {
     co_await WaitForSeconds(0.03f);
     if (colorDisplayersList.empty()) co_return;
     ItemColorDisplayer* first = colorDisplayersList.front().Get();
-    if (!first || !dependencyContainerSO) co_return;
+    if (!first) co_return;
     dependencyContainerSO->currentColorType = first->ColorType();
     first->SetColorSize();
     if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
@@ -198,8 +194,7 @@ void GamePanelController::CorrectScroll() {
 
 void GamePanelController::ColorButtonDown() {
     if (!canPushButton || pressHeld_) return;
-    SyringeController* syringe =
-        dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr;
+    SyringeController* syringe = dependencyContainerSO->syringeController.Get();
     if (!syringe) return;
     pressHeld_ = true;
     syringe->SetButtonPressed(true);
@@ -216,15 +211,12 @@ void GamePanelController::ColorButtonUp() {
     // button) while it was held, and the syringe must still stop pressing.
     if (!pressHeld_) return;
     pressHeld_ = false;
-    SyringeController* syringe =
-        dependencyContainerSO ? dependencyContainerSO->syringeController.Get() : nullptr;
+    SyringeController* syringe = dependencyContainerSO->syringeController.Get();
     if (syringe) syringe->SetButtonPressed(false);
     if (UiImage* image = setColorImage.Get(); image && colorButtonNotPressed)
         image->SetSprite(colorButtonNotPressed);
-    if (colorsStorageSO && dependencyContainerSO) {
-        const PieceColor* record = colorsStorageSO->FindColor(dependencyContainerSO->currentColorType);
-        Fluid::StartInjectionAction.Raise(false, record ? record->color : Color::White());
-    }
+    const PieceColor* record = colorsStorageSO->FindColor(dependencyContainerSO->currentColorType);
+    Fluid::StartInjectionAction.Raise(false, record ? record->color : Color::White());
     if (syringe) syringe->ColorPressPause();
 }
 
@@ -237,20 +229,15 @@ void GamePanelController::FinishLevel() {
 Task GamePanelController::FinishingSequence() {
     co_await WaitForEndOfFrame();
     DependencyContainer* registry = dependencyContainerSO;
-    if (registry)
-        if (ScreenshotController* shot = registry->screenshotController.Get()) shot->TakeScreenshot();
-    if (registry)
-        if (SyringeController* syringe = registry->syringeController.Get()) syringe->SetStartPosition();
-    if (registry)
-        if (GameObject* box = registry->jellyesContainer.Get())
-            ParticleController::PlayWorldspaceParticleAction.Raise(
-                ParticleType::DoneLevel, box->GetTransform().Position(), box->GetTransform().EulerAngles());
-    if (gameStorageSO) {
-        const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
-        CameraController::SetCameraPositionFromCoordinate.Raise(
-            p.BaseCameraPosition(), p.BaseCameraRotation(), true,
-            [close = BoxController::CloseBoxAction.Handlers()] { close(); });
-    }
+    if (ScreenshotController* shot = registry->screenshotController.Get()) shot->TakeScreenshot();
+    if (SyringeController* syringe = registry->syringeController.Get()) syringe->SetStartPosition();
+    if (GameObject* box = registry->jellyesContainer.Get())
+        ParticleController::PlayWorldspaceParticleAction.Raise(
+            ParticleType::DoneLevel, box->GetTransform().Position(), box->GetTransform().EulerAngles());
+    const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
+    CameraController::SetCameraPositionFromCoordinate.Raise(
+        p.BaseCameraPosition(), p.BaseCameraRotation(), true,
+        [close = BoxController::CloseBoxAction.Handlers()] { close(); });
     SyringeController::SyringeDisplayStatusAction.Raise(false);
     FinishLevelButtonStatusAction.Raise(false);
 }
@@ -276,7 +263,7 @@ void GamePanelController::DeclareWiring(WiringCheck& check) const {
 
 // The registry points at this panel's palette list; it must not outlive it.
 void GamePanelController::OnDestroy() {
-    if (dependencyContainerSO && dependencyContainerSO->colorDisplayersList == &colorDisplayersList)
+    if (dependencyContainerSO->colorDisplayersList == &colorDisplayersList)
         dependencyContainerSO->colorDisplayersList = nullptr;
 }
 

@@ -46,7 +46,7 @@ Vector3 Scale3(const Transform& t) {
 } // namespace
 
 float InfoBarController::TimeToInteract() const {
-    return gameStorageSO ? gameStorageSO->GameBaseParameters().TimeToInteractUI() : 0.3f;
+    return gameStorageSO->GameBaseParameters().TimeToInteractUI();
 }
 
 void InfoBarController::Click() {
@@ -101,7 +101,7 @@ void InfoBarController::Hide() {
 
 void InfoBarController::SetCurrencyCounter() {
     Text* counter = currencySoft.Get();
-    if (!counter || !playerStorageSO) return;
+    if (!counter) return;
     counter->SetText(GroupDigits(playerStorageSO->ConcretePlayer().PlayerCoins()));
 }
 
@@ -166,7 +166,6 @@ void InfoBarController::SettingsDisplayStatus(bool active) {
 }
 
 void InfoBarController::GetSettings() {
-    if (!playerStorageSO) return;
     const Player& player = playerStorageSO->ConcretePlayer();
     // A toggle that changes tells its listener, so the pending flags follow the record.
     if (Toggle* t = musicButton.Get()) t->SetIsOn(player.IsMusicOn());
@@ -175,7 +174,6 @@ void InfoBarController::GetSettings() {
 }
 
 void InfoBarController::SetSettings() {
-    if (!playerStorageSO) return;
     Player& player = playerStorageSO->ConcretePlayer();
     player.SetSoundStatus(isSoundOn);
     player.SetVibrationtatus(isVibrationOn);
@@ -271,6 +269,11 @@ Task InfoBarController::Shake(CancellationToken token) {
         }
     }
     if (iconRef) iconRef->SetAnchoredPosition(home);
+}
+
+void InfoBarController::DeclareWiring(WiringCheck& check) const {
+    check.Require("InfoBarController.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("InfoBarController.gameStorageSO", gameStorageSO != nullptr);
 }
 
 } // namespace jm

@@ -28,6 +28,7 @@ class UiImage;
 
 class InfoBarController : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     // Fly coins from this point (screen pixels) to the counter.
     static inline Event<Vector3> ShowMoneyAnimationAction;
     // Redraw the counter.

@@ -23,7 +23,7 @@ void ItemColorDisplayer::SetColorImage(const Color& color) {
 }
 
 void ItemColorDisplayer::ResetAllColors() {
-    if (!dependencyContainerSO || !dependencyContainerSO->colorDisplayersList) return;
+    if (!dependencyContainerSO->colorDisplayersList) return;
     for (const Ref<ItemColorDisplayer>& ref : *dependencyContainerSO->colorDisplayersList) {
         ItemColorDisplayer* entry = ref.Get();
         if (!entry) continue;
@@ -43,13 +43,11 @@ void ItemColorDisplayer::SetColorSize() {
 
 void ItemColorDisplayer::Click() {
     SoundManager::PlaySomeSoundOnce.Raise(SoundType::ColorButton);
-    const PieceColor* record = colorsStorageSO ? colorsStorageSO->FindColor(colorType_) : nullptr;
-    if (record) SyringeController::ReloadColorAction.Raise(record->color);
-    if (dependencyContainerSO) {
-        dependencyContainerSO->currentColorType = colorType_;
-        if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
-            syringe->SetFullColor(true);
-    }
+    if (const PieceColor* record = colorsStorageSO->FindColor(colorType_))
+        SyringeController::ReloadColorAction.Raise(record->color);
+    dependencyContainerSO->currentColorType = colorType_;
+    if (SyringeController* syringe = dependencyContainerSO->syringeController.Get())
+        syringe->SetFullColor(true);
     SetColorSize();
 }
 

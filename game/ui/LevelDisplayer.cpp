@@ -45,10 +45,14 @@ void LevelDisplayer::SetStars(int count) {
 
 void LevelDisplayer::OnTap() {
     SoundManager::PlaySomeSoundOnce.Raise(SoundType::ButtonClick);
-    if (dependencyContainerSO) dependencyContainerSO->currentLevelName = levelName_;
+    dependencyContainerSO->currentLevelName = levelName_;
     UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Game);
     GameManager::PrepereLevelAction.Raise();
     GameManager::LevelStartAction.Raise();
+}
+
+void LevelDisplayer::DeclareWiring(WiringCheck& check) const {
+    check.Require("LevelDisplayer.dependencyContainerSO", dependencyContainerSO != nullptr);
 }
 
 } // namespace jm

@@ -22,6 +22,7 @@ class Text;
 
 class LevelDisplayer : public Component {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     DependencyContainer* dependencyContainerSO = nullptr; // receives CurrentLevelName on a tap
     LevelStorage* levelStorageSO = nullptr;               // held; not read
     Ref<UiImage> itemImage;                               // the thumbnail

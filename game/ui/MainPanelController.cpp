@@ -36,14 +36,14 @@ void MainPanelController::ShowMain() {
     if (directStartLevel && *directStartLevel) {
         const LevelNameType level = **directStartLevel;
         directStartLevel->reset();
-        if (dependencyContainerSO) StartLevel(*dependencyContainerSO, level);
+        StartLevel(*dependencyContainerSO, level);
         return;
     }
-    if (playerStorageSO && !playerStorageSO->ConcretePlayer().LevelScreenshots().empty()) {
+    if (!playerStorageSO->ConcretePlayer().LevelScreenshots().empty()) {
         UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
         return;
     }
-    if (dependencyContainerSO) StartLevel(*dependencyContainerSO, LevelNameType::Pear);
+    StartLevel(*dependencyContainerSO, LevelNameType::Pear);
 }
 
 void MainPanelController::Show() {
@@ -61,7 +61,7 @@ void MainPanelController::CorrectScroll() {
 }
 
 void MainPanelController::PrefetchThumbnails() {
-    if (!thumbnails || !levelStorageSO) return;
+    if (!thumbnails) return;
     for (const Level& level : levelStorageSO->LevelsList())
         thumbnails->Request(ScreenshotController::ScreenshotPath(ToString(level.LevelName())));
 }
@@ -70,7 +70,7 @@ void MainPanelController::PrepareLevelDisplayers() {
     for (Ref<LevelDisplayer>& entry : levelDisplayers)
         if (LevelDisplayer* d = entry.Get()) Destroy(&d->GetGameObject());
     levelDisplayers.clear();
-    if (levelStorageSO && levelTemplate) {
+    if (levelTemplate) {
         Transform* parent = gridParrent ? &gridParrent->GetTransform() : nullptr;
         if (thumbnails) thumbnails->Poll();
         picturesPending_ = false;
@@ -79,7 +79,7 @@ void MainPanelController::PrepareLevelDisplayers() {
             FillEntry(i);
         }
     }
-    if (dependencyContainerSO) dependencyContainerSO->currentLevelDisplayers = &levelDisplayers;
+    dependencyContainerSO->currentLevelDisplayers = &levelDisplayers;
 }
 
 void MainPanelController::FillEntry(std::size_t i) {
@@ -96,8 +96,7 @@ void MainPanelController::FillEntry(std::size_t i) {
     }
     // A picture without a record entry (the game ended before the record was saved) counts as
     // played with no stars yet.
-    const Screenshot* result =
-        playerStorageSO ? playerStorageSO->ConcretePlayer().FindLevelScreenshot(name) : nullptr;
+    const Screenshot* result = playerStorageSO->ConcretePlayer().FindLevelScreenshot(name);
     const int stars = result ? result->StarCount() : 0;
     if (state == ThumbnailCache::State::Pending) picturesPending_ = true;
     entry->SetParameters(name, thumbnails->Get(path), stars, true, colorLevel, static_cast<int>(i) + 1);
@@ -112,6 +111,12 @@ void MainPanelController::Update() {
     picturesPending_ = false;
     for (std::size_t i = 0; i < levelDisplayers.size(); ++i)
         FillEntry(i);
+}
+
+void MainPanelController::DeclareWiring(WiringCheck& check) const {
+    check.Require("MainPanelController.dependencyContainerSO", dependencyContainerSO != nullptr);
+    check.Require("MainPanelController.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("MainPanelController.levelStorageSO", levelStorageSO != nullptr);
 }
 
 } // namespace jm

@@ -33,6 +33,7 @@ class ThumbnailCache;
 
 class MainPanelController : public Component, public IInterfacePanel {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     UIPanelType uiPanelType = UIPanelType::Main;
     Ref<GameObject> panelContainer;                           // editor-set: the panel's content
     DependencyContainer* dependencyContainerSO = nullptr;     // CurrentLevelName; receives the entry list

@@ -23,7 +23,7 @@ void PromoPanelController::OnDisable() {
 void PromoPanelController::ShowPromo() {
     // A run that loaded the record already (a level asked for on the command line) has nothing to
     // load behind a loading screen.
-    if (playerStorageSO && playerStorageSO->Loaded()) return;
+    if (playerStorageSO->Loaded()) return;
     UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Promo);
 }
 
@@ -50,7 +50,11 @@ void PromoPanelController::Hide() {
 }
 
 void PromoPanelController::BarFilled() {
-    if (playerStorageSO) playerStorageSO->LoadPlayer();
+    playerStorageSO->LoadPlayer();
+}
+
+void PromoPanelController::DeclareWiring(WiringCheck& check) const {
+    check.Require("PromoPanelController.playerStorageSO", playerStorageSO != nullptr);
 }
 
 } // namespace jm

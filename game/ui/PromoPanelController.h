@@ -20,6 +20,7 @@ class Text;
 
 class PromoPanelController : public Component, public IInterfacePanel {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     UIPanelType uiPanelType = UIPanelType::Promo;
     Ref<GameObject> panelContainer;           // editor-set: the panel's content
     PlayerStorage* playerStorageSO = nullptr; // editor-set: loaded when the bar is full

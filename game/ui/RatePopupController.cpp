@@ -54,7 +54,6 @@ bool RatePopupController::Visible() const {
 }
 
 bool RatePopupController::ShouldOffer(std::int64_t now) const {
-    if (!playerStorageSO || !gameStorageSO) return false;
     const Player& player = playerStorageSO->ConcretePlayer();
     if (player.IsRateUs()) return false;
     const GameBaseParameters& p = gameStorageSO->GameBaseParameters();
@@ -73,22 +72,23 @@ void RatePopupController::OnPanelAlone(UIPanelType type) {
 void RatePopupController::Update() {
     if (!offerNextFrame_) return;
     offerNextFrame_ = false;
-    if (playerStorageSO) {
-        offeredBefore_ = offeredBefore_ || playerStorageSO->ConcretePlayer().DateLastRateTry().value != 0;
-        playerStorageSO->ConcretePlayer().SetDateLastRateTry(JsonDateTime::FromValue(Now()));
-    }
+    offeredBefore_ = offeredBefore_ || playerStorageSO->ConcretePlayer().DateLastRateTry().value != 0;
+    playerStorageSO->ConcretePlayer().SetDateLastRateTry(JsonDateTime::FromValue(Now()));
     UIController::ShowUIPanelAlongAction.Raise(UIPanelType::PU_RateUs);
 }
 
 void RatePopupController::Answer(RateUsResultType result) {
     SoundManager::PlaySomeSoundOnce.Raise(SoundType::ButtonClick);
     if (result == RateUsResultType::Rate) OpenUrl(storeUrl + packageIdentifier);
-    if (playerStorageSO) {
-        if (result == RateUsResultType::Rate) playerStorageSO->ConcretePlayer().SetIsRateUs(true);
-        playerStorageSO->SavePlayer();
-    }
+    if (result == RateUsResultType::Rate) playerStorageSO->ConcretePlayer().SetIsRateUs(true);
+    playerStorageSO->SavePlayer();
     Metrica::RateUsEvent(offeredBefore_ ? RateUsReason::after_pause_retry : RateUsReason::new_player, result);
     Hide();
+}
+
+void RatePopupController::DeclareWiring(WiringCheck& check) const {
+    check.Require("RatePopupController.playerStorageSO", playerStorageSO != nullptr);
+    check.Require("RatePopupController.gameStorageSO", gameStorageSO != nullptr);
 }
 
 } // namespace jm

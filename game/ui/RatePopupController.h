@@ -24,6 +24,7 @@ class PlayerStorage;
 
 class RatePopupController : public Component, public IInterfacePanel {
 public:
+    void DeclareWiring(WiringCheck& check) const override;
     UIPanelType uiPanelType = UIPanelType::PU_RateUs;
     Ref<GameObject> panelContainer;                // editor-set: the popup's content
     PlayerStorage* playerStorageSO = nullptr;      // the record of the answers

@@ -38,8 +38,7 @@ protected:
 
     // The borders a syringe has when constructed (the scene authors its own from the mould).
     void UseConstructionBorders() {
-        GameObject* go = scene.CreateGameObject("Fresh");
-        const SyringeController& fresh = *go->AddComponent<SyringeController>();
+        const SyringeController fresh; // as constructed, in no scene
         syringe->leftBorder = fresh.leftBorder;
         syringe->rightBorder = fresh.rightBorder;
         syringe->topBorder = fresh.topBorder;
@@ -47,7 +46,6 @@ protected:
         EXPECT_EQ(
             std::vector<float>({fresh.leftBorder, fresh.rightBorder, fresh.topBorder, fresh.downBorder}),
             std::vector<float>({-0.45f, 2.45f, 1.2f, -2.5f}));
-        scene.Destroy(go);
     }
 
     SyringeTest() {

@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/foundation/GameStorage.h"
+#include "game/foundation/LevelStorage.h"
 #include "game/profile/PlayerStorage.h"
 #include "game/result/UI_Panel_LevelEnd.h"
 #include "support/LogCapture.h"
@@ -78,6 +79,7 @@ protected:
         panel->playerStorageSO = &storage;
         panel->dependencyContainerSO = &registry;
         panel->gameStorageSO = &game;
+        panel->levelStorageSO = &levels;
     }
     int StoredStars() const { return storage.ConcretePlayer().LevelScreenshots().front().StarCount(); }
     static std::shared_ptr<Texture2D> Picture(int w, int h, Color32 c) {
@@ -91,6 +93,7 @@ protected:
     PlayerStorage storage;
     DependencyContainer registry;
     GameStorage game;
+    LevelStorage levels;
     Scene scene;
     UI_Panel_LevelEnd* panel = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "../level/SyringeParts.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -63,6 +64,8 @@ protected:
         scene.BeginLoading();
         syringe = scene.CreateGameObject("Syringe")->AddComponent<SyringeController>();
         syringe->dependencyContainerSO = &assets.dependencyContainer;
+        syringe->gameStorageSO = &assets.gameStorage;
+        test::AddSyringeParts(scene, *syringe);
         GameObject* canvasObject = scene.CreateGameObject("Canvas");
         canvasObject->AddComponent<RectTransform>(); // the panels go under it before the canvas awakes
         Canvas* canvas = canvasObject->AddComponent<Canvas>();
