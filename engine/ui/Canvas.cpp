@@ -8,6 +8,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/ShrinkToParent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ void FitPass(GameObject& go) {
 void PositionPass(GameObject& go, bool isRoot) {
     if (!isRoot)
         if (RectTransform* rt = RectOf(go)) rt->ApplyPosition();
+    // After the parent is final (this pass runs parents first).
+    if (auto* shrink = go.GetComponent<ShrinkToParent>(); shrink && shrink->Enabled()) shrink->Fit();
     if (auto* group = go.GetComponent<LayoutGroup>(); group && group->Enabled()) group->Arrange();
     for (Transform* child : go.GetTransform().Children())
         if (child->GetGameObject().ActiveSelf()) PositionPass(child->GetGameObject(), false);

@@ -6,6 +6,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/ShrinkToParent.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -99,6 +100,7 @@ public:
             break;
         }
         if (w.layout != UiLayoutKind::None) MakeLayout(go, w);
+        if (w.shrinkToParent) go.AddComponent<ShrinkToParent>()->margin = *w.shrinkToParent;
         if (w.fitWidth || w.fitHeight) {
             auto* fit = go.AddComponent<ContentSizeFitter>();
             fit->fitWidth = w.fitWidth;

@@ -80,6 +80,7 @@ constexpr KeyRule Keys[] = {
     {"pos", AnyWidget},
     {"scale", AnyWidget},
     {"rotation", AnyWidget},
+    {"shrinkToParent", AnyWidget},
     {"layout", AnyWidget},
     {"fit", AnyWidget},
     {"children", AnyWidget},
@@ -288,6 +289,14 @@ private:
         w.pos = ReadVector2(node, "pos", w.pos);
         w.scale = ReadVector2(node, "scale", w.scale);
         w.rotation = node.FloatOr("rotation", 0);
+        if (const JsonNode shrink = node.Member("shrinkToParent"); shrink.Exists()) {
+            if (shrink.Value().is_boolean() && shrink.AsBool())
+                w.shrinkToParent = Vector2(0, 0);
+            else if (shrink.IsArray() && shrink.Size() == 2)
+                w.shrinkToParent = ReadVector2(node, "shrinkToParent", {0, 0});
+            else if (!shrink.Value().is_boolean())
+                shrink.Fail("\"shrinkToParent\" should be true or a margin [x, y]");
+        }
     }
 
     void ReadLayout(const JsonNode& node, UiWidgetDesc& w) {

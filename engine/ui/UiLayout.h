@@ -18,6 +18,8 @@
 //                 and "pivot" one by one. "size": [w, h] is the size delta (the size, for a point
 //                 anchor); "pos": [x, y] the anchored position. Canvas units (1080 x 1920 reference).
 //   "scale"       number or [x, y]; "rotation" degrees about z
+//   "shrinkToParent"  true or a margin [x, y]: scaled down (never up) to fit inside its parent with
+//                 that margin, for screens wider or shorter than the reference (replaces "scale")
 //   "layout"      { "kind": "row" | "column" | "grid", "spacing": n | [x, y], "padding": [l, r, t, b],
 //                   "align": "UpperLeft" ... "LowerRight", "cell": [w, h], "columns": n,
 //                   "controlWidth": bool, "controlHeight": bool }
@@ -76,7 +78,8 @@ struct UiWidgetDesc {
     Vector2 size{100, 100}; // size delta
     Vector2 pos{0, 0};      // anchored position
     Vector2 scale{1, 1};
-    float rotation = 0; // degrees about z
+    float rotation = 0;                    // degrees about z
+    std::optional<Vector2> shrinkToParent; // the margin kept inside the parent when shrunk to fit
 
     // Layout of the children, and fitting to them.
     UiLayoutKind layout = UiLayoutKind::None;

@@ -102,8 +102,7 @@ void SyringeController::SetGamePosition() {
 
 void SyringeController::Arrive() {
     SyringeDisplayStatusAction.Raise(true);
-    const JellyPieceList* pieces =
-        dependencyContainerSO ? dependencyContainerSO->currentLevelJellies : nullptr;
+    const JellyPieceList* pieces = dependencyContainerSO->currentLevelJellies;
     if (!pieces) return;
     // The placed pieces are touched through their placed colliders from now on.
     for (const Ref<JellyPieceController>& piece : *pieces) {
@@ -125,8 +124,7 @@ void SyringeController::SetStartPosition() {
 }
 
 void SyringeController::CheckColorized() {
-    const JellyPieceList* pieces =
-        dependencyContainerSO ? dependencyContainerSO->currentLevelJellies : nullptr;
+    const JellyPieceList* pieces = dependencyContainerSO->currentLevelJellies;
     if (!pieces) return;
     for (const Ref<JellyPieceController>& piece : *pieces)
         if (piece && !piece->Colored()) return;

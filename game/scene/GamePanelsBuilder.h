@@ -1,8 +1,9 @@
 #pragma once
 // The scene set-up of a level's screens and its ending: the game panel with the palette, the
 // inject, finish, refresh and home buttons; the level-result panel; the box's animator (the lid
-// closing over the mould) and its BoxController with the photo. Portrait layout, 1080 x 1920 canvas
-// units, inside the canvas's safe area.
+// closing over the mould) and its BoxController with the photo. The screens are laid out in
+// content/ui/game.json (with the palette entry template), levelend.json and photo.json; the widgets
+// bound here are checked when they are built, a failure logged as "ui: file:line: ...".
 
 namespace jm {
 

@@ -39,6 +39,8 @@ TEST(UiLayoutTest, MalformedFilesNameTheFileAndLine) {
          "panel.json:2: \"stretch\" should be true or [left, bottom, right, top]"},
         {"{\"root\": {\"type\": \"node\", \"layout\": {\n\"kind\": \"stack\"}}}",
          "panel.json:2: \"stack\" is not a layout"},
+        {"{\"root\": {\"type\": \"node\",\n \"shrinkToParent\": 3}}",
+         "panel.json:2: \"shrinkToParent\" should be true or a margin [x, y]"},
         {"{\"root\": {\"type\": \"trigger\",\n \"pressedScale\": 0.9}}",
          "panel.json:2: \"pressedScale\" does not apply to a trigger"},
         {"{\"palette\": {}}", "panel.json:1: a layout file needs \"root\" or \"templates\""},
@@ -145,6 +147,28 @@ TEST_F(UiBuilderTest, EachTemplateCloneIsItsOwnTree) {
     EXPECT_EQ(list->GetTransform().ChildCount(), 2u);
     EXPECT_EQ(a.Get<Text>("label")->GetText(), "one");
     EXPECT_TRUE(a.Get<Button>("entry")->IsActiveAndEnabled()) << "awoken and enabled after the build";
+}
+
+TEST_F(UiBuilderTest, AShrinkingWidgetFitsItsParentAndNeverGrows) {
+    std::string error;
+    const auto layout =
+        Parse(R"({"root": {"type": "node", "name": "frame", "anchor": [0.5, 0.5], "size": [210, 400],
+        "children": [{"type": "node", "name": "card", "anchor": [0.5, 0.5], "pos": [0, 50], "size": [400, 200],
+                      "shrinkToParent": [10, 0]}]}})",
+              error);
+    ASSERT_TRUE(layout) << error;
+    UiView view = UiBuilder::Build(scene, root, *layout);
+    RectTransform* frame = view.Get<RectTransform>("frame");
+    Transform& card = view.Get<RectTransform>("card")->GetTransform();
+    canvas->UpdateLayout();
+    EXPECT_FLOAT_EQ(card.LocalScale().x, (105.0f - 10.0f) / 200.0f) << "the width decides";
+    EXPECT_FLOAT_EQ(card.LocalScale().y, card.LocalScale().x);
+    frame->SetSizeDelta({210, 180});
+    canvas->UpdateLayout();
+    EXPECT_FLOAT_EQ(card.LocalScale().x, (90.0f - 50.0f) / 100.0f) << "the height, with the card off centre";
+    frame->SetSizeDelta({1000, 1000});
+    canvas->UpdateLayout();
+    EXPECT_EQ(card.LocalScale(), Vector3(1, 1, 1)) << "never larger than laid out";
 }
 
 TEST(UiLayoutContentTest, EveryLayoutFileOfTheGameReads) {

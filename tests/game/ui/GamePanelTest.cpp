@@ -194,8 +194,8 @@ TEST_F(GamePanelTest, RefreshRebuildsThePalette) {
     EXPECT_TRUE(panel->panelContainer->ActiveSelf());
 }
 
-// Both screens of a level and the photo between them, on a tall phone with a notch and a home bar
-// and on a plain 9:16 phone.
+// Both screens of a level and the photo between them, on a tall phone with a notch and a home bar,
+// a plain 9:16 phone and a landscape desktop window.
 TEST_F(GamePanelTest, TheLevelScreensFitTheSafeArea) {
     panel->Show();
     panels.levelEndPanel->Show();
@@ -203,7 +203,8 @@ TEST_F(GamePanelTest, TheLevelScreensFitTheSafeArea) {
     const struct {
         int width, height;
         UiRect safe; // pixels, origin lower left
-    } screens[] = {{1080, 2520, {0, 100, 1080, 2320}}, {1080, 1920, {0, 0, 1080, 1920}}};
+    } screens[] = {
+        {1080, 2520, {0, 100, 1080, 2320}}, {1080, 1920, {0, 0, 1080, 1920}}, {1280, 720, {0, 0, 1280, 720}}};
     for (const auto& screen : screens) {
         Screen::SetSize(screen.width, screen.height);
         Canvas::SetSafeArea(screen.safe);
