@@ -16,6 +16,7 @@ const char* UsageText() {
            "  --frames N            exit after N frames\n"
            "  --fixed-dt S          count every frame as S seconds\n"
            "  --seed N              seed the random generator\n"
+           "  --draw-every N        headless: draw the screen every Nth frame (long scripted runs)\n"
            "  --screenshot FILE     write the last frame as PNG\n"
            "  --data-dir DIR        keep the player's files in DIR\n"
            "  --level NAME          start the level NAME (Pear, Strawberry, ...) directly\n"
@@ -24,6 +25,8 @@ const char* UsageText() {
            "  --audio-wave FILE     play into FILE (WAV) instead of the sound card\n"
            "  --autoplay [all]      a scripted player plays the level (all: every level) and exits\n"
            "  --autoplay-levels N   the scripted player plays N levels, round the list (soaks)\n"
+           "  --autoplay-hold F     ... holding the inject button F (0.05 to 1) of its usual time\n"
+           "  --result-loop         finish the started level over and over, saving each result (soaks)\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -70,6 +73,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.uiSample = true;
             continue;
         }
+        if (a == "--result-loop") {
+            o.resultLoop = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             o.help = true;
             continue;
@@ -84,7 +91,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         }
         const bool known = a == "--frames" || a == "--fixed-dt" || a == "--seed" || a == "--screenshot" ||
                            a == "--data-dir" || a == "--level" || a == "--compute" || a == "--quality" ||
-                           a == "--audio-wave" || a == "--autoplay-levels";
+                           a == "--audio-wave" || a == "--autoplay-levels" || a == "--draw-every" ||
+                           a == "--autoplay-hold";
         if (!known) return fail("unknown option " + std::string(a));
         if (i + 1 >= argc) return fail(std::string(a) + " needs a value");
         const std::string_view v = argv[++i];
@@ -107,6 +115,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return fail("--seed takes a whole number from 0 to " +
                             std::to_string(std::numeric_limits<unsigned long>::max()) + ", not " + quoted);
             o.seed = seed;
+        } else if (a == "--draw-every") {
+            int every = 0;
+            if (!ParseWhole(v, MaxDrawEvery, every) || every == 0)
+                return fail("--draw-every takes a whole number from 1 to " + std::to_string(MaxDrawEvery) +
+                            ", not " + quoted);
+            o.drawEvery = every;
         } else if (a == "--screenshot") {
             o.screenshot = v;
         } else if (a == "--data-dir") {
@@ -119,6 +133,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return fail("--autoplay-levels takes a whole number from 1 to 100000, not " + quoted);
             o.autoplay = o.autoplayAll = true;
             o.autoplayLevels = levels;
+        } else if (a == "--autoplay-hold") {
+            double fraction = 0;
+            if (!ParseFinite(v, fraction) || fraction < 0.05 || fraction > 1.0)
+                return fail("--autoplay-hold takes a fraction from 0.05 to 1, not " + quoted);
+            o.autoplayHold = static_cast<float>(fraction);
         } else if (a == "--audio-wave") {
             o.audioWave = v;
         } else if (a == "--compute") {
@@ -131,6 +150,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return fail("--quality takes low, medium, high or auto, not " + quoted);
         }
     }
+    if (o.drawEvery > 1 && !o.headless) return fail("--draw-every is for --headless runs only");
+    if (o.resultLoop && o.autoplay) return fail("--result-loop and --autoplay do not go together");
     return o;
 }
 

@@ -1,6 +1,7 @@
 // jellymould: parses the options, loads the content, builds the scene and runs the loop.
 
 #include "Options.h"
+#include "ResultLoop.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -113,7 +114,7 @@ std::unique_ptr<AudioDevice> OpenAudio(const Options& options) {
 
 // The scripted player, feeding the platform's input queue as one finger.
 void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const GameSceneObjects& objects,
-                   bool all, long levelCount) {
+                   bool all, long levelCount, float holdScale) {
     auto* player = scene.CreateGameObject("AutoPlayer")->AddComponent<AutoPlayer>();
     player->assets = &assets;
     player->gamePanel = objects.panels.gamePanel;
@@ -121,6 +122,7 @@ void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const G
     player->stick = objects.stick;
     player->playAll = all;
     player->levelCount = levelCount;
+    player->holdScale = holdScale;
     player->send = [&platform](AutoPlayer::Phase phase, Vector2 p) {
         const Platform::PointerPhase to = phase == AutoPlayer::Phase::Down ? Platform::PointerPhase::Down
                                           : phase == AutoPlayer::Phase::Up ? Platform::PointerPhase::Up
@@ -184,6 +186,7 @@ int main(int argc, char** argv) {
     config.headless = options->headless;
     config.frames = options->frames;
     config.fixedDt = options->fixedDt;
+    config.drawEvery = options->drawEvery;
     config.screenshot = options->screenshot;
     config.dataDir = options->dataDir;
     config.contentDir = contentDir;
@@ -206,7 +209,12 @@ int main(int argc, char** argv) {
         if (options->autoplay) {
             // Without --level the scripted player plays what the game opens: Pear for a new player.
             if (!startLevel) startLevel = assets->levelStorage.LevelsList().front().levelName;
-            AddAutoPlayer(scene, platform, *assets, objects, options->autoplayAll, options->autoplayLevels);
+            AddAutoPlayer(scene, platform, *assets, objects, options->autoplayAll, options->autoplayLevels,
+                          options->autoplayHold);
+        }
+        if (options->resultLoop) {
+            if (!startLevel) startLevel = assets->levelStorage.LevelsList().front().levelName;
+            scene.CreateGameObject("ResultLoop")->AddComponent<ResultLoop>()->assets = assets.get();
         }
         if (startLevel) StartLevelDirectly(*assets, *startLevel);
     });

@@ -35,6 +35,7 @@ struct AppConfig {
     bool headless = false;
     std::optional<long> frames;       // quit after this many frames
     std::optional<float> fixedDt;     // every frame counts this many seconds
+    int drawEvery = 1;                // headless: draw the screen on every Nth frame only
     std::filesystem::path screenshot; // write the last frame here as PNG
     std::filesystem::path contentDir; // where content/ is (shaders are read from its shaders/ folder)
     std::filesystem::path dataDir;    // overrides the persistent data folder

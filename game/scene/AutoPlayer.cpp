@@ -359,8 +359,9 @@ Task AutoPlayer::ColourPiece(int index) {
 
     const std::vector<Vector3> points = PointsOn(*piece, AimSpacing);
     float held = 0.0f; // seconds of pressing since the syringe was last filled
+    const float hold = HoldSeconds * holdScale;
     for (const Vector3& point : points) {
-        if (held + HoldSeconds > syringe->colorPressSpeed) {
+        if (held + hold > syringe->colorPressSpeed) {
             // As a player would: the syringe is (nearly) empty, so pick the colour again to refill.
             co_await PickColour(colour, true);
             if (done_) co_return;
@@ -381,9 +382,9 @@ Task AutoPlayer::ColourPiece(int index) {
         if (!gamePanel->canPushButton) continue;
         const Vector2 button = CentreOf(gamePanel->setColorButton.Get());
         send(Phase::Down, button);
-        co_await WaitForSeconds(HoldSeconds);
+        co_await WaitForSeconds(hold);
         send(Phase::Up, button);
-        held += HoldSeconds;
+        held += hold;
         co_await NextFrame();
         Progress("colouring");
     }

@@ -46,6 +46,7 @@ public:
     bool playAll = false;
     long levelCount = 0;        // with playAll: levels to play, going round the list again (0: each once)
     float stallSeconds = 30.0f; // game time without progress before giving up
+    float holdScale = 1.0f;     // scales the time the inject button is held at each point (soaks)
 
     void Start() override;
     void Update() override;

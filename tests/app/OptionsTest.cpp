@@ -30,6 +30,12 @@ TEST(OptionsTest, GoodValuesAreTaken) {
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->autoplay && o->autoplayAll);
     EXPECT_EQ(o->autoplayLevels, 100);
+    o = Parse({"--headless", "--draw-every", "50", "--autoplay", "--autoplay-hold", "0.25"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->drawEvery, 50);
+    EXPECT_FLOAT_EQ(o->autoplayHold, 0.25f);
+    o = Parse({"--headless", "--result-loop"}, error);
+    ASSERT_TRUE(o && o->resultLoop) << error;
 }
 
 TEST(OptionsTest, BadValuesAreRefusedWithTheOptionNamed) {
@@ -62,13 +68,23 @@ TEST(OptionsTest, BadValuesAreRefusedWithTheOptionNamed) {
         {"--screenshot", ""},
         {"--frames", ""},
         {"--compute", "quantum"},
+        {"--draw-every", "0"},
+        {"--draw-every", "2.5"},
+        {"--headless", "--draw-every", "1001"},
+        {"--draw-every", "10"}, // a window drawn every tenth frame would flicker
+        {"--autoplay-hold", "0"},
+        {"--autoplay-hold", "1.5"},
+        {"--autoplay-hold", "nan"},
+        {"--result-loop", "--autoplay"},
         {"--frames"},
         {"--bogus"},
     };
     for (const auto& args : cases) {
         std::string error;
         EXPECT_FALSE(Parse(args, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
-        EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+        // The message names the option at fault (the last of the options given, or the first).
+        const std::string& named = args[0] == "--headless" ? args[1] : args[0];
+        EXPECT_NE(error.find(named), std::string::npos) << error;
     }
 }
 

@@ -456,14 +456,18 @@ bool SdlPlatform::Frame() {
     const bool pacing = !config_.headless && !config_.fixedDt && !config_.frames;
     const FrameAction action = pacing ? Pace(events) : FrameAction::Draw;
     if (action == FrameAction::Sleep) return true;
-    const bool draw = action == FrameAction::Draw;
+    // A long headless run may draw only every Nth frame; the last frame of a counted run is drawn.
+    const bool lastFrame = config_.frames && frame_ + 1 == *config_.frames;
+    const bool thinned =
+        config_.headless && config_.drawEvery > 1 && frame_ % config_.drawEvery != 0 && !lastFrame;
+    const bool draw = action == FrameAction::Draw && !thinned;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     const float dt = config_.fixedDt ? *config_.fixedDt
                                      : static_cast<float>(static_cast<double>(now - last_) / frequency_);
     last_ = now;
-    captureNext_ = !config_.screenshot.empty() && config_.frames && frame_ + 1 == *config_.frames;
+    captureNext_ = !config_.screenshot.empty() && lastFrame;
     const bool rendering = renderer_.Enabled();
-    if (!draw) renderer_.SetEnabled(false); // a timed wait is due; nothing on screen moves
+    if (!draw) renderer_.SetEnabled(false); // a timed wait is due, or a thinned-out frame
     scene_.RunFrame(dt);
     renderer_.SetEnabled(rendering);
     if (draw)

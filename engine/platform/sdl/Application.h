@@ -8,9 +8,11 @@
 // then scene.RunFrame(dt), whose render phase ends in the buffer swap. In a window nothing is drawn
 // while nothing changes: the loop sleeps until an event, a timed wait or a wake source needs a frame
 // (FramePacing); a timed wait alone gets a frame of logic without drawing. Headless runs and runs
-// with a fixed frame time or a frame count draw every frame. Vsync is adaptive where the
-// driver offers it, else plain; where neither works (or the swap does not wait) a frame limiter
-// holds the frame rate. While the window is minimised no frames run.
+// with a fixed frame time or a frame count draw every frame, unless a headless run asks to draw
+// every Nth frame only (AppConfig::drawEvery): the others run their logic, physics and painting, and
+// pictures the game takes itself (the capture camera) are still rendered when they are taken. Vsync is
+// adaptive where the driver offers it, else plain; where neither works (or the swap does not wait) a frame
+// limiter holds the frame rate. While the window is minimised no frames run.
 //
 // Headless (--headless): the same code on SDL's offscreen driver (EGL, Mesa's software GL where
 // there is no GPU), no vsync; the frame limiter runs unless a fixed frame time is given, so

@@ -148,6 +148,29 @@ TEST(SdlApp, HeadlessRunsNFramesAndWritesTheLastOneAsPng) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+TEST(SdlApp, HeadlessRunCanDrawOnlyEveryNthFrameAndStillDrawsItsLast) {
+    test::TempDir dir;
+    AppConfig config = HeadlessConfig(10);
+    config.drawEvery = 4;
+    config.screenshot = dir / "frame.png";
+    ProbeResult result;
+    int drawn = 0;
+    const int code = RunApplication(config, [&](Scene& scene, Platform&) {
+        BuildLookScene(scene);
+        Camera::Main(scene)->AddAfterRenderCallback([&drawn](Camera&) { ++drawn; });
+        GameObject* go = scene.CreateGameObject("probe");
+        auto* report = go->AddComponent<ProbeReport>();
+        report->probe = go->AddComponent<Probe>();
+        report->out = &result;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(result.frames, 10) << "every frame runs its logic";
+    EXPECT_EQ(drawn, 4) << "frames 0, 4 and 8 are drawn, and the last";
+    const auto image = LoadPng(config.screenshot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->PixelAt(270, 900)[3], 255) << "the screenshot is of a drawn frame";
+}
+
 // SIGHUP used to end the game without the quit-time save.
 TEST(SdlApp, QuitSignalsEndTheLoopThroughApplicationQuit) {
     struct Raiser : Component {
