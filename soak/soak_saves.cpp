@@ -199,8 +199,9 @@ KillCounts KillLane(const fs::path& dir, int cycles, const std::vector<std::stri
         ::close(fds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (!WIFSIGNALED(status)) {
-            fault(counts.torn, cycle, "the game ended by itself (status " + std::to_string(status) + ")");
+        if (!killed || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+            fault(counts.torn, cycle,
+                  "the game ended by itself (wait status " + std::to_string(status) + ")");
             continue;
         }
         if (!gameTrouble.empty()) fault(counts.torn, cycle, "the game read trouble: " + gameTrouble);
