@@ -1,78 +1,44 @@
 #include "engine/render/Primitives.h"
 
+#include "engine/render/MeshBuilder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace jm::Primitives {
-namespace {
-
-struct Builder {
-    std::vector<Vector3> positions;
-    std::vector<Vector3> normals;
-    std::vector<Vector2> uvs;
-    std::vector<std::uint32_t> indices;
-
-    std::uint32_t Vertex(const Vector3& p, const Vector3& n, const Vector2& uv) {
-        positions.push_back(p);
-        normals.push_back(n);
-        uvs.push_back(uv);
-        return static_cast<std::uint32_t>(positions.size() - 1);
-    }
-    // Adds the triangle wound so that its front faces `outward` (clockwise seen from there).
-    void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector3& outward) {
-        const Vector3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
-        if (glm::dot(face, outward) < 0.0f) std::swap(b, c);
-        indices.insert(indices.end(), {a, b, c});
-    }
-    // Quad a-b-c-d (in order around its edge).
-    void Quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const Vector3& outward) {
-        Triangle(a, b, c, outward);
-        Triangle(a, c, d, outward);
-    }
-    std::shared_ptr<Mesh> Make(const char* name) {
-        auto mesh = Mesh::Create(name);
-        mesh->SetVertices(positions);
-        mesh->SetNormals(normals);
-        mesh->SetUvs(uvs);
-        mesh->SetTriangles(indices);
-        return mesh;
-    }
-};
-
-} // namespace
 
 std::shared_ptr<Mesh> Quad(float width, float height) {
-    Builder b;
+    MeshBuilder b;
     const float w = width * 0.5f, h = height * 0.5f;
     const Vector3 n(0, 0, -1);
-    const auto v0 = b.Vertex({-w, -h, 0}, n, {0, 0});
-    const auto v1 = b.Vertex({-w, h, 0}, n, {0, 1});
-    const auto v2 = b.Vertex({w, h, 0}, n, {1, 1});
-    const auto v3 = b.Vertex({w, -h, 0}, n, {1, 0});
+    const auto v0 = b.Add({-w, -h, 0}, n, {0, 0});
+    const auto v1 = b.Add({-w, h, 0}, n, {0, 1});
+    const auto v2 = b.Add({w, h, 0}, n, {1, 1});
+    const auto v3 = b.Add({w, -h, 0}, n, {1, 0});
     b.Quad(v0, v1, v2, v3, n);
-    return b.Make("Quad");
+    return b.ToMesh("Quad");
 }
 
 std::shared_ptr<Mesh> Plane(float width, float depth, int segments) {
-    Builder b;
+    MeshBuilder b;
     const int s = std::max(segments, 1);
     const Vector3 n(0, 1, 0);
     for (int z = 0; z <= s; ++z)
         for (int x = 0; x <= s; ++x) {
             const float u = static_cast<float>(x) / s, v = static_cast<float>(z) / s;
-            b.Vertex({(u - 0.5f) * width, 0, (v - 0.5f) * depth}, n, {u, v});
+            b.Add({(u - 0.5f) * width, 0, (v - 0.5f) * depth}, n, {u, v});
         }
     for (int z = 0; z < s; ++z)
         for (int x = 0; x < s; ++x) {
             const auto i = static_cast<std::uint32_t>(z * (s + 1) + x);
             b.Quad(i, i + 1, i + static_cast<std::uint32_t>(s) + 2, i + static_cast<std::uint32_t>(s) + 1, n);
         }
-    return b.Make("Plane");
+    return b.ToMesh("Plane");
 }
 
 std::shared_ptr<Mesh> Box(const Vector3& size) {
-    Builder b;
+    MeshBuilder b;
     const Vector3 h = size * 0.5f;
     // Each face: its normal and two in-plane axes (u, v) for corners and texture coordinates.
     const struct {
@@ -85,15 +51,15 @@ std::shared_ptr<Mesh> Box(const Vector3& size) {
         const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i = 0; i < 4; ++i) {
             const Vector3 p = (f.n + f.u * (uv[i].x * 2 - 1) + f.v * (uv[i].y * 2 - 1)) * h;
-            corner[i] = b.Vertex(p, f.n, uv[i]);
+            corner[i] = b.Add(p, f.n, uv[i]);
         }
         b.Quad(corner[0], corner[1], corner[2], corner[3], f.n);
     }
-    return b.Make("Box");
+    return b.ToMesh("Box");
 }
 
 std::shared_ptr<Mesh> Sphere(float radius, int longitude, int latitude) {
-    Builder b;
+    MeshBuilder b;
     const int lon = std::max(longitude, 3), lat = std::max(latitude, 2);
     for (int y = 0; y <= lat; ++y) {
         const float v = static_cast<float>(y) / lat;
@@ -103,7 +69,7 @@ std::shared_ptr<Mesh> Sphere(float radius, int longitude, int latitude) {
             const float phi = u * 2 * Pi;
             const Vector3 n(-std::sin(theta) * std::cos(phi), -std::cos(theta),
                             std::sin(theta) * std::sin(phi));
-            b.Vertex(n * radius, n, {u, v});
+            b.Add(n * radius, n, {u, v});
         }
     }
     for (int y = 0; y < lat; ++y)
@@ -114,19 +80,19 @@ std::shared_ptr<Mesh> Sphere(float radius, int longitude, int latitude) {
             if (y > 0) b.Triangle(i, i + 1, up + 1, outward);
             if (y < lat - 1) b.Triangle(i, up + 1, up, outward);
         }
-    return b.Make("Sphere");
+    return b.ToMesh("Sphere");
 }
 
 std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, bool caps) {
-    Builder b;
+    MeshBuilder b;
     const int s = std::max(segments, 3);
     const float h = height * 0.5f;
     for (int i = 0; i <= s; ++i) {
         const float u = static_cast<float>(i) / s;
         const float a = u * 2 * Pi;
         const Vector3 n(std::cos(a), 0, std::sin(a));
-        b.Vertex({n.x * radius, -h, n.z * radius}, n, {u, 0});
-        b.Vertex({n.x * radius, h, n.z * radius}, n, {u, 1});
+        b.Add({n.x * radius, -h, n.z * radius}, n, {u, 0});
+        b.Add({n.x * radius, h, n.z * radius}, n, {u, 1});
     }
     for (int i = 0; i < s; ++i) {
         const auto k = static_cast<std::uint32_t>(i * 2);
@@ -135,19 +101,19 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, bool ca
     if (caps) {
         for (float side : {-1.0f, 1.0f}) {
             const Vector3 n(0, side, 0);
-            const auto centre = b.Vertex({0, side * h, 0}, n, {0.5f, 0.5f});
+            const auto centre = b.Add({0, side * h, 0}, n, {0.5f, 0.5f});
             std::vector<std::uint32_t> ring;
             for (int i = 0; i <= s; ++i) {
                 const float a = static_cast<float>(i) / s * 2 * Pi;
-                ring.push_back(b.Vertex({std::cos(a) * radius, side * h, std::sin(a) * radius}, n,
-                                        {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}));
+                ring.push_back(b.Add({std::cos(a) * radius, side * h, std::sin(a) * radius}, n,
+                                     {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}));
             }
             for (int i = 0; i < s; ++i)
                 b.Triangle(centre, ring[static_cast<std::size_t>(i)], ring[static_cast<std::size_t>(i) + 1],
                            n);
         }
     }
-    return b.Make("Cylinder");
+    return b.ToMesh("Cylinder");
 }
 
 } // namespace jm::Primitives

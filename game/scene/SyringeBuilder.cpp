@@ -12,7 +12,7 @@
 #include "game/level/SyringeController.h"
 #include "game/physics/MeshDeformerInput.h"
 #include "game/scene/GameScene.h"
-#include "game/scene/ProfileRings.h"
+#include "game/art/ProfileRings.h"
 
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The world the game is played in, as an editor would author it: the camera rig, the lights, the
 // wooden table, and the box with the mould inside it and its lid. Everything is made from
-// procedural meshes and generated textures.
+// procedural meshes and generated textures (game/art).
 //
 // Layout (world units): the table top is the plane y = 0, x to the right, z away from the player;
 // the camera looks from -z towards +z. The box stands at the origin and is the jelly container:
