@@ -42,7 +42,7 @@ start=$SECONDS
 data="$work/memory"
 mkdir -p "$data"
 log="$work/memory.log"
-samples="$work/memory.rss" # one line a level: level, resident kB (smaps_rollup), seconds
+samples="$work/memory.rss" # one line a level: level, resident kB (smaps_rollup), seconds, name
 "$game" "${headless[@]}" --draw-every 50 --seed 1 --autoplay-levels "$levels_wanted" --autoplay-hold "$hold" \
   --data-dir "$data" >"$log" 2>&1 &
 pid=$!
@@ -53,7 +53,8 @@ while kill -0 "$pid" 2>/dev/null; do
   levels=$(grep -c 'autoplay: .* stars=' "$log" 2>/dev/null || true)
   if [ "${levels:-0}" -gt "$seen" ]; then
     rss=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
-    [ -n "$rss" ] && echo "$levels $rss $((SECONDS - start))" >>"$samples"
+    name=$(grep 'autoplay: .* stars=' "$log" | tail -1 | awk '{print $2}')
+    [ -n "$rss" ] && echo "$levels $rss $((SECONDS - start)) $name" >>"$samples"
     seen=$levels
   fi
   sleep 0.5
@@ -61,11 +62,15 @@ done
 wait "$pid"
 code=$?
 levels=$(grep -c 'autoplay: .* stars=' "$log" || true)
-after=$((levels_wanted >= 20 ? 10 : levels_wanted / 2)) # the levels that warm up first
+# The levels that warm up first: ten, or the whole first round of the level list when it is longer
+# (the first result of each level stays in the record, with its picture, for the rest of the run).
+after=$((levels_wanted >= 20 ? 10 : levels_wanted / 2))
 line=$(awk -v levels="$levels" -v wanted="$levels_wanted" -v code="$code" -v after="$after" \
   -v seconds="$((SECONDS - start))" '
-  { rss[$1] = $2; if ($1 >= after) { if (!base) base = $2; if ($2 > peak) peak = $2 } }
+  { rss[$1] = $2; if (!round && ($4 in seen)) round = $1 - 1; seen[$4] = 1 }
   END {
+    if (round > after) after = round
+    for (i = after; i <= levels; ++i) if (i in rss) { if (!base) base = rss[i]; if (rss[i] > peak) peak = rss[i] }
     if (!base || levels < wanted || code != 0) {
       printf "soak memory: %d of %d levels played (exit %d); FAILED\n", levels, wanted, code; exit 1 }
     growth = 100.0 * (peak - base) / base
