@@ -1,7 +1,8 @@
 // The result picture: capture + PNG encode + atomic write of a 1080 x 1080 picture, as the game does
 // it when a level is finished (ScreenshotController::SaveScreenshot: the capture on the calling
 // thread, the encode and write on a worker, waited for), against the same capture and write with
-// libpng at its defaults on the calling thread; the calling thread's part alone; the encode + write alone on
+// libpng at its defaults on the calling thread; the main thread's part of a photo taken as the game
+// takes it (TakeScreenshot, the read-back a frame later); the encode + write alone on
 // that picture; and reading the 20 levels' pictures back as the thumbnails of the level list.
 //
 // The pictures are real captures: a headless GL context, the shipped content's level templates, every
@@ -40,6 +41,7 @@
 #include <png.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -189,6 +191,8 @@ struct Rig {
         shot.controller =
             scene.CreateGameObject("ScreenshotController")->AddComponent<ScreenshotController>();
         shot.controller->dependencyContainerSO = &assets->dependencyContainer;
+        shot.controller->colorsStorageSO = &assets->colorsStorage; // saturated as in the game
+        shot.controller->playerStorageSO = &assets->playerStorage;
         shot.controller->m_Camera = shot.camera;
         scene.EndLoading();
         return shot;
@@ -270,19 +274,44 @@ void BM_CaptureEncodeWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The part of it that the frame which takes the photo pays: the capture and read-back, and handing
-// the picture to the worker. The worker's encode and write are waited for outside the timing.
+// What the main thread pays for a photo as the game takes it (ScreenshotController::TakeScreenshot
+// at the end of a frame, then the controller's Update once a frame until it hands the picture
+// back): the capture and the queued read-back, the frame that takes the pixels and starts the
+// worker, the hand-back. Frames are a millisecond apart here; the time between them (the GPU
+// finishing the copy, the worker saturating, encoding and writing) is not the main thread's and is
+// not counted. Reports the sum per photo and the longest single frame's part.
 void BM_CaptureMainThread(benchmark::State& state) {
     LevelShot* shot = ShotOrSkip(state);
     if (!shot) return;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> longestParts; // per photo
     for (auto _ : state) {
-        if (!TheRig().SaveScreenshot(*shot)) state.SkipWithError("SaveScreenshot captured nothing");
-        state.PauseTiming();
-        shot->controller->FinishPendingSave();
-        state.ResumeTiming();
+        double longest = 0.0;
+        TheRig().assets->dependencyContainer.currentLevelName = shot->level;
+        auto start = Clock::now();
+        shot->controller->TakeScreenshot();
+        double part = Milliseconds(Clock::now() - start), total = part;
+        longest = std::max(longest, part);
+        for (int frame = 0; shot->controller->SavePending() && frame < 10000; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            start = Clock::now();
+            shot->controller->Update();
+            part = Milliseconds(Clock::now() - start);
+            total += part;
+            longest = std::max(longest, part);
+        }
+        if (!ScreenshotController::currentTexture) state.SkipWithError("TakeScreenshot captured nothing");
+        state.SetIterationTime(total / 1000.0);
+        longestParts.push_back(longest);
     }
+    std::sort(longestParts.begin(), longestParts.end());
+    if (longestParts.empty()) return;
+    jm::bench::Figure("result picture main thread, longest frame's part, median of photos",
+                      longestParts[longestParts.size() / 2], "ms");
+    jm::bench::Figure("result picture main thread, longest frame's part, worst photo", longestParts.back(),
+                      "ms");
 }
-BENCHMARK(BM_CaptureMainThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CaptureMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
 // The same as SaveScreenshot with libpng's encoder in place of ours, all on the calling thread.
 void BM_CaptureEncodeWriteLibpng(benchmark::State& state) {
@@ -402,7 +431,7 @@ const bool comparisons = [] {
     jm::bench::TimeFigure("result picture capture+encode+write 1080x1080 with libpng",
                           "BM_CaptureEncodeWriteLibpng");
     jm::bench::TimeFigure("result picture capture alone 1080x1080", "BM_Capture");
-    jm::bench::TimeFigure("result picture main thread part 1080x1080", "BM_CaptureMainThread");
+    jm::bench::TimeFigure("result picture main thread part 1080x1080, per photo", "BM_CaptureMainThread");
     jm::bench::TimeFigure("png encode and write 1080x1080", "BM_PngEncodeWrite");
     jm::bench::Compare("result picture capture+encode+write vs libpng", "BM_CaptureEncodeWrite",
                        "BM_CaptureEncodeWriteLibpng");

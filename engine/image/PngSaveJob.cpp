@@ -6,7 +6,17 @@
 namespace jm {
 
 std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, Image image, bool readBack) {
-    std::unique_ptr<PngSaveJob> job(new PngSaveJob(std::move(path), std::move(image), readBack));
+    return Launch(std::unique_ptr<PngSaveJob>(new PngSaveJob(std::move(path), std::move(image), readBack)));
+}
+
+std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, std::function<Image()> make,
+                                              bool readBack) {
+    std::unique_ptr<PngSaveJob> job(new PngSaveJob(std::move(path), Image(), readBack));
+    job->make_ = std::move(make);
+    return Launch(std::move(job));
+}
+
+std::unique_ptr<PngSaveJob> PngSaveJob::Launch(std::unique_ptr<PngSaveJob> job) {
 #if JM_HAS_THREADS
     job->worker_ = std::thread(&PngSaveJob::Run, job.get());
 #else
@@ -27,8 +37,12 @@ void PngSaveJob::Wait() {
 }
 
 void PngSaveJob::Run() {
-    written_ = SavePng(path_, image_); // logs its own failures
-    image_ = Image();                  // the pixels are not needed any more
+    if (make_) {
+        image_ = make_();
+        make_ = nullptr;
+    }
+    written_ = image_.IsValid() && SavePng(path_, image_); // SavePng logs its own failures
+    image_ = Image();                                      // the pixels are not needed any more
     if (written_ && wantReadBack_) readBack_ = LoadPng(path_);
     done_.store(true, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,6 +23,10 @@ class PngSaveJob {
 public:
     // Starts the job at once; the image is moved in (the caller keeps its own texture).
     static std::unique_ptr<PngSaveJob> Start(std::filesystem::path path, Image image, bool readBack);
+    // The same with the picture still to be finished: `make` runs first, on the worker, and the image
+    // it returns is the one encoded (an invalid image is not written and counts as a failed write).
+    static std::unique_ptr<PngSaveJob> Start(std::filesystem::path path, std::function<Image()> make,
+                                             bool readBack);
     ~PngSaveJob();
     PngSaveJob(const PngSaveJob&) = delete;
     PngSaveJob& operator=(const PngSaveJob&) = delete;
@@ -39,10 +44,12 @@ public:
 
 private:
     PngSaveJob(std::filesystem::path path, Image image, bool readBack);
+    static std::unique_ptr<PngSaveJob> Launch(std::unique_ptr<PngSaveJob> job);
     void Run();
 
     std::filesystem::path path_;
     Image image_;
+    std::function<Image()> make_;
     bool wantReadBack_ = false;
     bool written_ = false;
     std::optional<Image> readBack_;

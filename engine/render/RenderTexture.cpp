@@ -1,11 +1,11 @@
 #include "engine/render/RenderTexture.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 
 #include <algorithm>
 #include <cmath>
-#include "engine/render/GL.h"
 
 namespace jm {
 namespace {
@@ -203,6 +203,12 @@ bool RenderTexture::BindForDrawing() {
     if (!GraphicsDevice::Available() || !Make()) return false;
     gl::BindFramebuffer(antiAliasing_ > 1 ? msFramebuffer_.id : framebuffer_.id);
     glViewport(0, 0, width_, height_);
+    return true;
+}
+
+bool RenderTexture::BindForReading() const {
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    gl::BindFramebuffer(framebuffer_.id);
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
     bool BindForDrawing();
     // After drawing: resolves the multisampled framebuffer into the texture.
     void ResolveAfterDrawing();
+    // Binds the (resolved) framebuffer for glReadPixels; false when it cannot be made.
+    bool BindForReading() const;
     // Reads a block of texels as bytes (float formats are clamped to 0..1 and rounded) or as
     // floats (Channels() per texel). Rows bottom-up. Needs a GL context.
     bool ReadRGBA8(int x, int y, int width, int height, std::vector<Color32>& out) const;

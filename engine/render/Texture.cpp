@@ -127,6 +127,20 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(const Image& image, bool mipmaps
     return texture;
 }
 
+std::shared_ptr<Texture2D> Texture2D::FromPixels(int width, int height, std::vector<Color32>&& pixels) {
+    if (width <= 0 || height <= 0 || width > MaxSize || height > MaxSize ||
+        pixels.size() != static_cast<std::size_t>(width) * height) {
+        Log::Warning("render: cannot make a %dx%d texture of %zu pixels", width, height, pixels.size());
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture2D>(1, 1);
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->pixels_ = std::move(pixels);
+    texture->Apply();
+    return texture;
+}
+
 Color32 Texture2D::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);

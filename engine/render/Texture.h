@@ -79,6 +79,9 @@ public:
     }
     // A texture holding the image (already applied); null (logged) when the image is not valid.
     static std::shared_ptr<Texture2D> FromImage(const Image& image, bool mipmaps = false);
+    // A texture that takes over `pixels` (rows bottom-up, exactly width * height of them; applied, no
+    // copy made); null (logged) when the count or the size is wrong.
+    static std::shared_ptr<Texture2D> FromPixels(int width, int height, std::vector<Color32>&& pixels);
 
     bool HasMipmaps() const { return mipmaps_; }
 

@@ -66,6 +66,7 @@ void BoxController::Opened(unsigned run) {
         if (run != run_) return;
         const Animator* a = animator.Get();
         currentAnimationDuration = a ? a->GetCurrentAnimatorStateInfo(0).length : 0.0f;
+        ScreenshotController::FinishPendingSave(dependencyContainerSO);
         if (UiImage* image = photoImage.Get())
             image->SetSprite(
                 ScreenshotController::currentTexture

@@ -44,11 +44,8 @@ Camera* CreateCaptureCamera(Scene& scene, Transform* mouldFrame) {
     return camera;
 }
 
-std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height) {
-    if (!GraphicsDevice::Available()) {
-        Log::Warning("capture: no GL context; nothing photographed");
-        return nullptr;
-    }
+std::shared_ptr<RenderTexture> MakeTarget(int width, int height) {
+    if (!GraphicsDevice::Available()) return nullptr;
     // A depth buffer, so that the top of the jelly (what the player sees) is what gets photographed,
     // not whichever of its faces happens to be drawn last.
     auto target = RenderTexture::Create(width, height, RenderTextureFormat::RGBA8, true);
@@ -56,13 +53,33 @@ std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height
         Log::Warning("capture: cannot make a %dx%d render target", width, height);
         return nullptr;
     }
+    return target;
+}
+
+std::shared_ptr<RenderTexture> RenderToTarget(Camera& camera, int width, int height,
+                                              std::shared_ptr<RenderTexture> reuse) {
+    if (!GraphicsDevice::Available()) {
+        Log::Warning("capture: no GL context; nothing photographed");
+        return nullptr;
+    }
+    std::shared_ptr<RenderTexture> target = std::move(reuse);
+    if (!target || target->Width() != width || target->Height() != height || !target->HasDepth() ||
+        target->Format() != RenderTextureFormat::RGBA8 || !target->Create())
+        target = MakeTarget(width, height);
+    if (!target) return nullptr;
     const std::shared_ptr<RenderTexture> previous = camera.TargetTexture();
     camera.SetTargetTexture(target);
     camera.Render();
+    camera.SetTargetTexture(previous);
+    return target;
+}
+
+std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height) {
+    const std::shared_ptr<RenderTexture> target = RenderToTarget(camera, width, height);
+    if (!target) return nullptr;
     auto texture = Texture2D::Create(width, height);
     const bool read =
         texture->ReadPixels(*target, Rect(0, 0, static_cast<float>(width), static_cast<float>(height)));
-    camera.SetTargetTexture(previous);
     target->Release();
     if (!read) {
         Log::Warning("capture: cannot read the %dx%d picture back", width, height);
@@ -102,10 +119,15 @@ void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors
     }
 }
 
-void SaturateToJellyColors(Texture2D& picture, const ColorsStorage& colors) {
+std::vector<Color32> JellyColors(const ColorsStorage& colors) {
     std::vector<Color32> targets;
     for (const PieceColor& c : colors.Colors())
         targets.push_back(ToColor32(c.color));
+    return targets;
+}
+
+void SaturateToJellyColors(Texture2D& picture, const ColorsStorage& colors) {
+    const std::vector<Color32> targets = JellyColors(colors);
     std::vector<Color32> pixels = picture.GetPixels32();
     SaturateToColors(pixels, targets);
     picture.SetPixels32(pixels);

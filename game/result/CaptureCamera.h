@@ -11,12 +11,14 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace jm {
 
 class ColorsStorage;
 
 class Camera;
+class RenderTexture;
 class Scene;
 class Texture2D;
 class Transform;
@@ -33,9 +35,16 @@ void ConfigureCaptureCamera(Camera& camera);
 // A new capture camera object under `mouldFrame` (null: under a new frame at the world's origin).
 Camera* CreateCaptureCamera(Scene& scene, Transform* mouldFrame);
 
-// Renders `camera` once into a width x height RGBA8 target and returns its pixels as a texture
-// (readable, applied, no mipmaps). The camera's own target is left as it was. Null, logged, when
-// there is no GL context or the target cannot be made.
+// Renders `camera` once into a width x height RGBA8 target (with a depth buffer) and returns the
+// target, its pixels still on the GPU: `reuse` when it is such a target, else a new one. The
+// camera's own target is left as it was. Null, logged, when there is no GL context or the target
+// cannot be made.
+std::shared_ptr<RenderTexture> RenderToTarget(Camera& camera, int width, int height,
+                                              std::shared_ptr<RenderTexture> reuse = nullptr);
+// A target RenderToTarget can reuse (made now, so that the photo's frame does not pay for it); null
+// without a GL context.
+std::shared_ptr<RenderTexture> MakeTarget(int width, int height);
+// The same, read back at once: its pixels as a texture (readable, applied, no mipmaps).
 std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height);
 
 // How far (in bytes, per channel) a pixel's colour may lie from a jelly colour and still show as
@@ -49,6 +58,8 @@ void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors
 // The same over a captured picture with the game's jelly colours, uploaded again. The photo and the
 // examples both go through it, so equal colours give equal bytes.
 void SaturateToJellyColors(Texture2D& picture, const ColorsStorage& colors);
+// The game's jelly colours as SaturateToColors takes them (a copy, for work off the main thread).
+std::vector<Color32> JellyColors(const ColorsStorage& colors);
 
 } // namespace capture
 } // namespace jm

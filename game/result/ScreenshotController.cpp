@@ -4,11 +4,15 @@
 #include "engine/image/PngSaveJob.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PixelReadback.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/profile/PlayerStorage.h"
 #include "game/result/CaptureCamera.h"
+
+#include <cstring>
 
 namespace jm {
 
@@ -17,10 +21,23 @@ std::filesystem::path ScreenshotController::ScreenshotPath(std::string_view leve
     return DataFolder::Path().string() + "//ScreenshotPreview" + std::string(levelName) + ".png";
 }
 
+// A photo on its way to its file: read back from the GPU over a frame or more, then saturated,
+// encoded and written on the worker, then handed back on the main thread.
 struct ScreenshotController::PendingSave {
-    std::unique_ptr<PngSaveJob> job;
+    // The saturated pixels (rows bottom-up), filled on the worker and taken over by the texture.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<Color32> pixels;
+    };
+
+    PixelReadback reading;
+    std::vector<Color32> jellyColors; // what the worker saturates to
+    std::shared_ptr<Picture> picture;
+    std::unique_ptr<PngSaveJob> job;    // null until the pixels are back (and when they never come)
+    std::shared_ptr<Texture2D> texture; // a synchronous capture's picture, made on the caller's thread
     LevelNameType level = LevelNameType::Pear;
-    bool record = false; // a TakeScreenshot: sprite, record entry and callbacks follow
+    bool readBackFile = false; // the worker also decodes the written file (for currentSprite)
+    bool record = false;       // a TakeScreenshot: texture, sprite, record entry and callbacks follow
     std::vector<SavedCallback> callbacks;
 };
 
@@ -31,8 +48,19 @@ void ScreenshotController::Awake() {
     dependencyContainerSO->screenshotController = this;
 }
 
+void ScreenshotController::Start() {
+    // The photo's target is made while loading, not in the frame that takes the photo.
+    if (!target_) target_ = capture::MakeTarget(capture::PictureSize, capture::PictureSize);
+}
+
 void ScreenshotController::Update() {
-    if (pending_ && pending_->job->Done()) HandBack();
+    if (!pending_) return;
+    if (pending_->reading.Pending()) {
+        // The worker starts in the frame the pixels are back; it hands back in a later one.
+        if (pending_->reading.Ready()) StartWriting();
+        return;
+    }
+    if (!pending_->job || pending_->job->Done()) HandBack();
 }
 
 void ScreenshotController::OnDestroy() {
@@ -45,9 +73,10 @@ void ScreenshotController::TakeScreenshot() {
 }
 
 void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
-    const Rect rect(0, 0, capture::PictureSize, capture::PictureSize);
-    currentTexture = Capture(*m_Camera, rect, true);
-    if (pending_) {
+    FinishPendingSave(); // one file at a time, in the order they were taken
+    // The new picture arrives with the hand-back; an older one must not stand in for it until then.
+    currentTexture = nullptr;
+    if (StartCapture(*m_Camera, Rect(0, 0, capture::PictureSize, capture::PictureSize), true)) {
         pending_->record = true;
         if (onSaved) pending_->callbacks.push_back(std::move(onSaved));
         return;
@@ -61,21 +90,66 @@ void ScreenshotController::TakeScreenshot(SavedCallback onSaved) {
 }
 
 std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, const Rect& rect) {
-    return Capture(camera, rect, false);
+    FinishPendingSave();
+    if (!StartCapture(camera, rect, false)) return nullptr;
+    // Wanted at once: read back and saturated here, encoded and written on the worker.
+    std::vector<Color32> pixels;
+    PendingSave& p = *pending_;
+    const int width = p.reading.Width(), height = p.reading.Height();
+    if (!p.reading.Take(pixels)) {
+        HandBack();
+        return nullptr;
+    }
+    capture::SaturateToColors(pixels, p.jellyColors);
+    p.texture = Texture2D::FromPixels(width, height, std::move(pixels));
+    if (!p.texture) {
+        HandBack();
+        return nullptr;
+    }
+    p.job = PngSaveJob::Start(ScreenshotPath(ToString(p.level)), p.texture->ToImage(), p.readBackFile);
+    return p.texture;
 }
 
-std::shared_ptr<Texture2D> ScreenshotController::Capture(Camera& camera, const Rect& rect, bool readBack) {
-    FinishPendingSave(); // one file at a time, in the order they were taken
+bool ScreenshotController::StartCapture(Camera& camera, const Rect& rect, bool readBackFile) {
     const int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
-    std::shared_ptr<Texture2D> texture = capture::RenderToTexture(camera, width, height);
-    if (!texture) return nullptr;
+    std::shared_ptr<RenderTexture> target = capture::RenderToTarget(camera, width, height, target_);
+    if (!target) return false;
+    target_ = target; // kept for the next photo
+    auto pending = std::make_unique<PendingSave>();
+    if (!pending->reading.Start(std::move(target))) return false;
+    pending->level = dependencyContainerSO->currentLevelName;
     // Saturated dye shows as its jelly colour to the byte, as in the level's example picture.
-    capture::SaturateToJellyColors(*texture, *colorsStorageSO);
-    const LevelNameType level = dependencyContainerSO->currentLevelName;
-    pending_ = std::make_unique<PendingSave>();
-    pending_->level = level;
-    pending_->job = PngSaveJob::Start(ScreenshotPath(ToString(level)), texture->ToImage(), readBack);
-    return texture;
+    pending->jellyColors = capture::JellyColors(*colorsStorageSO);
+    pending->readBackFile = readBackFile;
+    pending_ = std::move(pending);
+    return true;
+}
+
+void ScreenshotController::StartWriting() {
+    PendingSave& p = *pending_;
+    auto picture = std::make_shared<PendingSave::Picture>();
+    picture->width = p.reading.Width();
+    picture->height = p.reading.Height();
+    if (!p.reading.Take(picture->pixels)) return; // no job: the hand-back reports it
+    p.picture = picture;
+    p.job = PngSaveJob::Start(
+        ScreenshotPath(ToString(p.level)),
+        [picture, colors = p.jellyColors] {
+            capture::SaturateToColors(picture->pixels, colors);
+            Image image(picture->width, picture->height);
+            const std::size_t row = static_cast<std::size_t>(picture->width);
+            for (int y = 0; y < picture->height; ++y)
+                std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * row * 4,
+                            &picture->pixels[static_cast<std::size_t>(picture->height - 1 - y) * row],
+                            row * 4);
+            return image;
+        },
+        p.readBackFile);
+}
+
+void ScreenshotController::FinishPendingSave(const DependencyContainer* registry) {
+    if (ScreenshotController* shot = registry ? registry->screenshotController.Get() : nullptr)
+        shot->FinishPendingSave();
 }
 
 bool ScreenshotController::SavePending() const {
@@ -84,22 +158,30 @@ bool ScreenshotController::SavePending() const {
 
 void ScreenshotController::FinishPendingSave() {
     if (!pending_) return;
-    pending_->job->Wait();
+    if (pending_->reading.Pending()) StartWriting();
+    if (pending_->job) pending_->job->Wait();
     HandBack();
 }
 
 void ScreenshotController::HandBack() {
     // Taken out first: a callback may take the next picture.
     const std::unique_ptr<PendingSave> done = std::move(pending_);
-    const std::string path = done->job->Path().string();
-    if (done->job->Written())
+    const std::string path = ScreenshotPath(ToString(done->level)).string();
+    const bool written = done->job && done->job->Written();
+    if (written)
         Log::Info("截屏了一张照片: %s", path.c_str());
+    else if (!done->job)
+        Log::Warning("screenshot: the picture could not be read back; the level keeps its previous picture");
     else
         Log::Warning("screenshot: cannot write %s; the level keeps its previous picture", path.c_str());
     if (!done->record) return;
+    // The picture in memory, whether or not its file could be written.
+    if (done->picture)
+        currentTexture = Texture2D::FromPixels(done->picture->width, done->picture->height,
+                                               std::move(done->picture->pixels));
     // The sprite is what the file holds: read back by the worker, or (when the write failed) the
     // level's previous file, read here.
-    if (done->job->ReadBack()) {
+    if (written && done->job->ReadBack()) {
         std::shared_ptr<Texture2D> texture = Texture2D::FromImage(*done->job->ReadBack());
         if (texture) texture->SetName(done->job->Path().filename().string());
         currentSprite = texture ? Sprite::Create(std::move(texture)) : nullptr;

@@ -6,11 +6,14 @@
 //     <data folder> + "//ScreenshotPreview" + <level name> + ".png"
 // The file is written atomically, so a crash never leaves a broken picture under the level's name.
 //
-// Only the capture and its read-back run in the frame that asks for the photo; the PNG encoding and
-// the write run on a worker (PngSaveJob). The component hands the outcome back on the main thread,
-// in its Update of a later frame: the log line, currentSprite (read back from the file just
-// written), the player record's entry, then the caller's callback and ScreenshotSavedAction. Until
-// then SavePending() is true; FinishPendingSave() waits for the worker and hands back at once.
+// The frame that asks for the photo only renders it and queues its read-back (PixelReadback: the
+// GPU copies it while the game goes on). In the first later frame whose Update finds the pixels
+// back, they go to a worker (PngSaveJob), which saturates them to the jelly colours, encodes the PNG
+// and writes it. The component hands the outcome back on the main thread, in its Update of a later
+// frame: the log line, currentTexture (the saturated picture), currentSprite (read back from the
+// file just written), the player record's entry, then the caller's callback and
+// ScreenshotSavedAction. Until then SavePending() is true; FinishPendingSave() waits for the GPU
+// and the worker and hands back at once.
 // The level list reads these files back as thumbnails (LoadSprite); a file that does not decode
 // counts as no picture.
 
@@ -33,6 +36,7 @@ class LevelStorage;
 class ColorsStorage;
 class PngSaveJob;
 class PlayerStorage;
+class RenderTexture;
 class Sprite;
 class Texture;
 class Texture2D;
@@ -51,6 +55,7 @@ public:
     std::string FileName;
 
     // The last captured picture (RGBA8, 1080 x 1080) and the same picture as read back from its file.
+    // A TakeScreenshot clears currentTexture; the new picture is there from its hand-back on.
     static inline std::shared_ptr<Texture2D> currentTexture;
     static inline std::shared_ptr<Sprite> currentSprite;
 
@@ -64,14 +69,19 @@ public:
     ~ScreenshotController() override;
 
     // Captures the current level's result; called at the end of a frame, after rendering.
-    // currentTexture is set at once; currentSprite and the record's entry when the file is written.
+    // currentTexture, currentSprite and the record's entry are set when the file is written.
     void TakeScreenshot();
     // The same, and `onSaved` runs (main thread) with currentSprite once the file is written.
     void TakeScreenshot(SavedCallback onSaved);
-    // Renders `camera` into a picture of the rectangle's size and returns it at once (null when there
-    // is nothing to render with; no file is then written); the current level's file is written on a
-    // worker. A capture taken while an earlier one is still being written waits for that one first.
+    // Renders `camera` into a picture of the rectangle's size, reads it back and returns it at once
+    // (null when there is nothing to render with; no file is then written); the current level's file
+    // is written on a worker. A capture taken while an earlier one is still being written waits for
+    // that one first.
     std::shared_ptr<Texture2D> SaveScreenshot(Camera& camera, const Rect& rect);
+
+    // For readers of currentTexture: finishes the registry's photo in progress, if any, so that
+    // currentTexture is the latest picture.
+    static void FinishPendingSave(const DependencyContainer* registry);
 
     // True while a picture is being encoded and written.
     bool SavePending() const;
@@ -86,16 +96,21 @@ public:
     static std::filesystem::path ScreenshotPath(std::string_view levelName);
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
 private:
     struct PendingSave;
-    // With readBack the worker also decodes the written file (for currentSprite).
-    std::shared_ptr<Texture2D> Capture(Camera& camera, const Rect& rect, bool readBack);
+    // Renders the picture and queues its read-back as pending_; false (logged) when nothing could be
+    // rendered. With readBackFile the worker also decodes the written file (for currentSprite).
+    bool StartCapture(Camera& camera, const Rect& rect, bool readBackFile);
+    // Takes the pixels (waiting for the GPU if need be) and starts the worker.
+    void StartWriting();
     void HandBack();
 
     std::unique_ptr<PendingSave> pending_;
+    std::shared_ptr<RenderTexture> target_; // the capture's target, kept between photos
 };
 
 } // namespace jm

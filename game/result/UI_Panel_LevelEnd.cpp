@@ -51,6 +51,7 @@ void UI_Panel_LevelEnd::ShowPanel() {
 }
 
 void UI_Panel_LevelEnd::FillDataLayout() {
+    ScreenshotController::FinishPendingSave(dependencyContainerSO);
     const std::shared_ptr<Texture2D>& result = ScreenshotController::currentTexture;
     const Level* level = levelStorageSO->FindLevel(dependencyContainerSO->currentLevelName);
     const std::shared_ptr<Texture2D> example = level ? level->ExampleScreenshot() : nullptr;

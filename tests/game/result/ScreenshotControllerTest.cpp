@@ -114,6 +114,12 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
     Frames(5);
     PlaceAll();
     PaintAsIntended();
+    // The first piece all but saturated: the picture shows its jelly colour exactly.
+    const Level* level = assets.levelStorage.FindLevel(LevelNameType::Strawberry);
+    const Color jelly = assets.colorsStorage.FindColor(level->PiecesList()[0].ColorType())->color;
+    const Color32 exact = ToColor32(jelly);
+    auto nudge = [](std::uint8_t c) { return (c > 128 ? c - 5 : c + 5) / 255.0f; };
+    Paint(0, Color(nudge(exact.r), nudge(exact.g), nudge(exact.b), 1.0f));
     const fs::path file = data.Path() / "ScreenshotPreviewStrawberry.png";
     EXPECT_EQ(ScreenshotController::ScreenshotPath("Strawberry").string(),
               data.Path().string() + "//ScreenshotPreviewStrawberry.png");
@@ -125,7 +131,7 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
         handedBack = sprite;
         ++calls;
     });
-    ASSERT_TRUE(ScreenshotController::currentTexture) << "the picture is in memory at once";
+    EXPECT_FALSE(ScreenshotController::currentTexture) << "no older picture stands in for the new one";
     EXPECT_TRUE(objects.screenshotController->SavePending());
     // The file is written on a worker; a later frame hands the outcome back.
     for (int i = 0; i < 2000 && calls == 0; ++i) {
@@ -143,6 +149,8 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
     const auto& read = static_cast<const Texture2D&>(*ScreenshotController::currentSprite->GetTexture());
     EXPECT_TRUE(std::ranges::equal(read.Pixels32(), ScreenshotController::currentTexture->Pixels32()))
         << "the file holds exactly the picture";
+    EXPECT_EQ(PixelOver(*ScreenshotController::currentTexture, Places()[0]->GetTransform().Position()),
+              exact);
     EXPECT_EQ(ScreenshotController::currentSprite->Pivot(), Vector2(0.5f, 0.5f));
     EXPECT_EQ(ScreenshotController::currentSprite->PixelsPerUnit(), 100.0f);
     const auto& results = assets.playerStorage.ConcretePlayer().LevelScreenshots();

@@ -1,0 +1,169 @@
+#include "engine/render/PixelReadback.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/GL.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/RenderTexture.h"
+
+#include <cstring>
+
+namespace jm {
+namespace {
+
+bool buffersAllowed = true;
+
+bool BuffersUsable() {
+#if defined(JM_GL_WEB)
+    return false; // WebGL2 has no glMapBufferRange for reading
+#else
+    return buffersAllowed && GraphicsDevice::Available();
+#endif
+}
+
+} // namespace
+
+void PixelReadback::SetBuffersAllowed(bool allowed) {
+    buffersAllowed = allowed;
+}
+
+PixelReadback::~PixelReadback() {
+    Free();
+}
+
+void PixelReadback::Free() {
+#if !defined(JM_GL_WEB)
+    if (buffer_.Live()) {
+        const GLuint id = buffer_.id;
+        glDeleteBuffers(1, &id);
+    }
+    if (fence_ && GraphicsDevice::Available() && buffer_.generation == GraphicsDevice::Generation())
+        glDeleteSync(static_cast<GLsync>(fence_));
+#endif
+    buffer_.Forget();
+    fence_ = nullptr;
+    source_.reset();
+    ready_.clear();
+    ready_.shrink_to_fit();
+    pending_ = false;
+}
+
+bool PixelReadback::Start(std::shared_ptr<RenderTexture> source) {
+    Free();
+    if (!source || !GraphicsDevice::Available() || source->Format() != RenderTextureFormat::RGBA8 ||
+        !source->BindForReading()) {
+        Log::Warning("render: cannot read a picture back (no context, or not an RGBA8 target)");
+        return false;
+    }
+    width_ = source->Width();
+    height_ = source->Height();
+#if !defined(JM_GL_WEB)
+    if (BuffersUsable()) {
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        buffer_.Set(id);
+        // First the drawing is waited for (a fence behind it), only then is the copy queued: a driver
+        // that copies on the CPU (Mesa's llvmpipe) would otherwise wait for the drawing right here.
+        fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush(); // the GPU starts now, not when the next frame flushes
+        if (glGetError() == GL_NO_ERROR && fence_) {
+            source_ = std::move(source);
+            copying_ = false;
+            pending_ = true;
+            return true;
+        }
+        Log::Warning("render: no fence for the read-back; reading the picture back synchronously");
+        Free();
+    }
+#endif
+    if (!source->ReadRGBA8(0, 0, width_, height_, ready_)) {
+        Log::Warning("render: cannot read the %dx%d picture back", width_, height_);
+        ready_.clear();
+        return false;
+    }
+    pending_ = true;
+    return true;
+}
+
+bool PixelReadback::Signaled(bool wait) {
+#if !defined(JM_GL_WEB)
+    GLenum state = glClientWaitSync(static_cast<GLsync>(fence_), 0, 0);
+    // Waiting: in slices, flushing once, so that a lost GPU cannot hang the game.
+    for (int i = 0; wait && i < 20 && state == GL_TIMEOUT_EXPIRED; ++i)
+        state = glClientWaitSync(static_cast<GLsync>(fence_), i == 0 ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                 100'000'000ull);
+    return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+#else
+    (void)wait;
+    return true;
+#endif
+}
+
+bool PixelReadback::QueueCopy() {
+#if !defined(JM_GL_WEB)
+    glDeleteSync(static_cast<GLsync>(fence_));
+    fence_ = nullptr;
+    if (!source_ || !source_->BindForReading()) return false;
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * sizeof(Color32);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    copying_ = true;
+    return fence_ != nullptr;
+#else
+    return false;
+#endif
+}
+
+bool PixelReadback::Ready() {
+    if (!pending_ || !buffer_.id) return true;
+    if (!buffer_.Live()) return true; // the context went: Take() reports it
+    if (!Signaled(false)) return false;
+    if (copying_) return true;
+    // The drawing is done: queue the copy, which a GPU does by itself and a CPU driver does now.
+    if (!QueueCopy()) return true; // Take() reads synchronously
+    return Signaled(false);
+}
+
+bool PixelReadback::Take(std::vector<Color32>& out) {
+    if (!pending_) return false;
+    const std::size_t count = static_cast<std::size_t>(width_) * height_;
+    if (!buffer_.id) {
+        out = std::move(ready_);
+        Free();
+        return out.size() == count;
+    }
+    bool read = false;
+#if !defined(JM_GL_WEB)
+    if (buffer_.Live()) {
+        bool copied = false;
+        if (Signaled(true)) copied = copying_ || (QueueCopy() && Signaled(true));
+        if (copied) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
+            const void* mapped = glMapBufferRange(
+                GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(Color32)), GL_MAP_READ_BIT);
+            if (mapped) {
+                out.resize(count);
+                std::memcpy(out.data(), mapped, count * sizeof(Color32));
+                read = true;
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            }
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        }
+        if (!read && source_) {
+            Log::Warning(
+                "render: the pixel-pack buffer could not be read; reading the picture back synchronously");
+            read = source_->ReadRGBA8(0, 0, width_, height_, out) && out.size() == count;
+        }
+    } else {
+        Log::Warning("render: the GL context went before the picture was read back");
+    }
+#endif
+    Free();
+    return read;
+}
+
+} // namespace jm
