@@ -6,7 +6,9 @@
 //
 // At the quality tier the game picks for this machine ("auto"), against the settings the game had
 // before quality tiers: 4x multisampling, a 2048 shadow map drawn every frame, 12 soft-shadow taps
-// (the High tier). Prints both medians and their ratio.
+// (the High tier). Prints both medians and their ratio, and what every thread's CPU time per frame
+// was (what the frame costs the machine, whatever else runs on it). Then the finishing sequence at
+// the auto tier: its longest frame.
 
 #include "BenchReport.h"
 #include "engine/core/GameObject.h"
@@ -27,17 +29,21 @@
 #include "game/level/JellyPlaceController.h"
 #include "game/level/SyringeController.h"
 #include "game/paint/Fluid.h"
+#include "game/result/UI_Panel_LevelEnd.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
 #include "game/scene/PainterBuilder.h"
+#include "game/ui/GamePanelController.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +83,7 @@ struct ColouringRig {
     std::unique_ptr<PhysicsWorld> physics;
     Transform* syringe = nullptr;
     Vector3 syringeHome{0.0f};
+    GameSceneObjects objects;
     std::string error;
     int frame = 0;
 
@@ -97,7 +104,7 @@ struct ColouringRig {
         TweenManager::Install(*scene);
         physics = std::make_unique<PhysicsWorld>(*scene);
         AddCanvasOverlay(*renderer);
-        BuildGameScene(*scene, *assets);
+        objects = BuildGameScene(*scene, *assets);
         BuildPainter(*scene, *assets, ComputeBackendChoice::Auto);
         StartLevelDirectly(*assets, LevelNameType::Cake);
         Frames(10);
@@ -151,6 +158,12 @@ struct ColouringRig {
     }
 };
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
@@ -168,20 +181,37 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
         state.SkipWithError(rig.error.c_str());
         return;
     }
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         rig.Frame();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         frames.push_back(seconds * 1000.0);
+        cpu.push_back(ProcessCpuMs() - cpuStart);
     }
     Medians()[static_cast<std::size_t>(slot)] = Median(frames);
     jm::bench::Figure(std::string("colouring frame median, ") + label, Median(frames), "ms");
+    // What the frame costs the machine whatever else runs on it: every thread's CPU time (the
+    // game's, the painter's workers', the software rasteriser's).
+    jm::bench::Figure(std::string("colouring frame CPU time of all threads, median, ") + label, Median(cpu),
+                      "ms");
     const double reference = Medians()[0], autoTier = Medians()[1];
     if (reference > 0 && autoTier > 0)
         jm::bench::Figure("colouring frame auto tier vs before tiers, medians", reference / autoTier, "x");
+}
+
+// The tier the game picks here. It comes from the renderer's name, so a context is made first; the
+// rig's context is then made, like the game's window, with the tier's samples.
+std::optional<RenderQualityTier> AutoTier(benchmark::State& state) {
+    std::unique_ptr<HeadlessGLContext> probe = CreateHeadlessGLContext(16, 16);
+    if (!probe) {
+        state.SkipWithError("no headless GL context");
+        return std::nullopt;
+    }
+    return RenderQuality::ChooseForDevice(GraphicsDevice::RendererName(), GraphicsDevice::IsGles());
 }
 
 // The settings before quality tiers: 4x multisampling, 2048 map, 12 taps.
@@ -192,21 +222,57 @@ BENCHMARK(BM_ColouringFrameBeforeTiers)->Unit(benchmark::kMillisecond)->UseManua
 
 // What the game picks here: the auto tier for this renderer, its window made with that tier's samples.
 void BM_ColouringFrameAutoTier(benchmark::State& state) {
-    // The tier comes from the renderer's name, so the context is made first and then, like the
-    // game's window, made again with the tier's samples.
-    RenderQualityTier tier = RenderQualityTier::High;
-    {
-        std::unique_ptr<HeadlessGLContext> probe = CreateHeadlessGLContext(16, 16);
-        if (!probe) {
-            state.SkipWithError("no headless GL context");
-            return;
-        }
-        tier = RenderQuality::ChooseForDevice(GraphicsDevice::RendererName(), GraphicsDevice::IsGles());
-    }
-    const std::string label = std::string("auto tier (") + RenderQuality::TierName(tier) + ")";
-    RunColouring(state, RenderQuality::SettingsOf(tier).msaaSamples, tier, 1, label.c_str());
+    const std::optional<RenderQualityTier> tier = AutoTier(state);
+    if (!tier) return;
+    const std::string label = std::string("auto tier (") + RenderQuality::TierName(*tier) + ")";
+    RunColouring(state, RenderQuality::SettingsOf(*tier).msaaSamples, *tier, 1, label.c_str());
 }
 BENCHMARK(BM_ColouringFrameAutoTier)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
+
+// The finishing sequence at the auto tier: from the finish press (photo, camera move, box closing
+// and opening, the photo card) until the level-end panel shows. Every frame is timed as above; the
+// longest is the hitch a player would see.
+void BM_FinishingSequence(benchmark::State& state) {
+    const std::optional<RenderQualityTier> tier = AutoTier(state);
+    if (!tier) return;
+    ColouringRig rig(RenderQuality::SettingsOf(*tier).msaaSamples, *tier);
+    if (!rig.error.empty()) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    GamePanelController* panel = rig.objects.panels.gamePanel;
+    UI_Panel_LevelEnd* end = rig.objects.panels.levelEndPanel;
+    if (!panel || !end) {
+        state.SkipWithError("no game panel or level-end panel");
+        return;
+    }
+    if (Fluid::StartInjectionAction.HasSubscribers())
+        Fluid::StartInjectionAction.Raise(false, Color::White());
+    std::vector<double> frames;
+    for (auto _ : state) {
+        panel->FinishLevel();
+        frames.clear();
+        const auto sequenceStart = std::chrono::steady_clock::now();
+        // Ten seconds of game time at most; the panel shows after about four.
+        for (int i = 0; i < 600 && !(end->panelContainer && end->panelContainer->ActiveInHierarchy()); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            rig.scene->RunFrame(Dt);
+            frames.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sequenceStart).count());
+    }
+    if (!(end->panelContainer && end->panelContainer->ActiveInHierarchy())) {
+        state.SkipWithError("the level-end panel never showed");
+        return;
+    }
+    const double longest = frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end());
+    jm::bench::Figure("finishing sequence longest frame, auto tier", longest, "ms");
+    jm::bench::Figure("finishing sequence frame median, auto tier", Median(frames), "ms");
+    jm::bench::Figure("finishing sequence frames", static_cast<double>(frames.size()), "frames");
+}
+BENCHMARK(BM_FinishingSequence)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 const bool comparisons = [] {
     jm::bench::Compare("colouring frame auto tier vs before tiers", "BM_ColouringFrameAutoTier",

@@ -13,6 +13,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace jm {
 namespace {
@@ -282,10 +284,21 @@ void Fluid::HandOver() {
 
 // --- quality -------------------------------------------------------------------------------------
 
-int Fluid::ChooseQuality(const std::vector<FluidSettings>& levels, int fps) {
+int Fluid::ChooseQuality(const std::vector<FluidSettings>& levels, int fps, bool belowTop) {
+    int top = std::numeric_limits<int>::max(); // levels at or above this minFps are left out
+    if (belowTop) {
+        int highest = std::numeric_limits<int>::min(), lowest = std::numeric_limits<int>::max();
+        for (const FluidSettings& level : levels) {
+            highest = std::max(highest, level.MinFPS());
+            lowest = std::min(lowest, level.MinFPS());
+        }
+        if (highest > lowest) top = highest;
+    }
     int best = -1;
     for (int i = 0; i < static_cast<int>(levels.size()); ++i)
-        if (levels[i].MinFPS() < fps && (best < 0 || levels[i].MinFPS() > levels[best].MinFPS())) best = i;
+        if (levels[i].MinFPS() < fps && levels[i].MinFPS() < top &&
+            (best < 0 || levels[i].MinFPS() > levels[best].MinFPS()))
+            best = i;
     if (best >= 0) return best;
     for (int i = 0; i < static_cast<int>(levels.size()); ++i)
         if (best < 0 || levels[i].MinFPS() < levels[best].MinFPS()) best = i;
@@ -293,7 +306,8 @@ int Fluid::ChooseQuality(const std::vector<FluidSettings>& levels, int fps) {
 }
 
 void Fluid::EvaluateQuality() {
-    const int best = ChooseQuality(fluidSettings, currencyFPS);
+    const int best =
+        ChooseQuality(fluidSettings, currencyFPS, RenderQuality::Current() == RenderQualityTier::Low);
     if (best < 0) return; // no quality levels: the current values stay
     const FluidSettings& level = fluidSettings[static_cast<std::size_t>(best)];
     iteration = level.Iterations();

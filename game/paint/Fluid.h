@@ -122,8 +122,11 @@ public:
     void EvaluateQuality();
     // The quality level for a measured frame rate: among the levels whose minFps lies below it, the
     // first with the highest minFps; when none does, the lightest (the first with the lowest minFps),
-    // so a slow machine still drops to it. -1 for an empty list.
-    static int ChooseQuality(const std::vector<FluidSettings>& levels, int fps);
+    // so a slow machine still drops to it. -1 for an empty list. With `belowTop` (the renderer runs
+    // its cheapest tier: a software rasteriser or a weak phone GPU) the levels with the highest
+    // minFps are left out when there are others: at the top level's full solve such a machine would
+    // lose again the frame time the tier gave back, and flip between the top level and the next.
+    static int ChooseQuality(const std::vector<FluidSettings>& levels, int fps, bool belowTop = false);
 
     // After the host camera has rendered: the painted material shows the latest colour.
     void HandOver();

@@ -336,6 +336,7 @@ TEST(FluidQualityTest, TheHighestMinimumBelowTheRateWinsElseTheLightest) {
         std::vector<FluidSettings> levels;
         int fps;
         int chosen;
+        bool belowTop = false;
     };
     const Case cases[] = {
         {levels, 40, 1},
@@ -346,9 +347,19 @@ TEST(FluidQualityTest, TheHighestMinimumBelowTheRateWinsElseTheLightest) {
         {{Level(30, 1, true), Level(20, 2, true), Level(45, 3, true)}, 20, 1}, // none below: the lightest
         {{Level(30, 1, true), Level(20, 2, true), Level(20, 3, true)}, 5, 1},  // the first lightest
         {{}, 60, -1},
+        // On the cheapest render tier the top level is left out, whatever the rate ...
+        {levels, 60, 1, true},
+        {levels, 40, 1, true},
+        {levels, 25, 0, true},
+        {levels, 5, 0, true},
+        {{Level(30, 1, true), Level(45, 2, true), Level(45, 3, true)}, 60, 0, true}, // both tops
+        // ... unless every level is the top one.
+        {{Level(30, 1, true), Level(30, 2, true)}, 60, 0, true},
+        {{}, 60, -1, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Fluid::ChooseQuality(c.levels, c.fps), c.chosen) << c.fps;
+        EXPECT_EQ(Fluid::ChooseQuality(c.levels, c.fps, c.belowTop), c.chosen)
+            << c.fps << " belowTop " << c.belowTop;
 }
 
 TEST_F(FluidTest, TheQualityCheckRunsEveryOneAndAHalfSecondsOfRealTime) {
