@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean fuzz soak soak-drags web web-deps web-test autoplay
+.PHONY: play test bench deps release debug asan format clean fuzz soak soak-drags web web-deps web-test web-bench autoplay
 
 deps:
 	@bash scripts/install-deps.sh
@@ -65,11 +65,18 @@ web: web-deps
 	NODE_PATH=/usr/share/nodejs cmake --build build/web -j $(JOBS) --target jellymould
 	@du -ch build/web/site/jellymould.* | tail -n 1 | sed 's/total/web: download size/'
 
-# Serves the page on 127.0.0.1 and plays it in Debian's headless Chromium.
-web-test: web
-	cd tests/web && npm install --silent --no-audit --no-fund
+# Serves the page on 127.0.0.1 and plays it in Debian's headless Chromium. The test driver
+# (puppeteer-core, pinned in tests/web/package-lock.json) comes from the npm registry once.
+tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --silent --no-audit --no-fund
+
+web-test: web tests/web/node_modules/.package-lock.json
 	mkdir -p build/web/test-out
 	node tests/web/run.mjs build/web/site build/web/test-out
+
+# The colouring frame in the browser against the native build's, both on this machine's software GL.
+web-bench: web release tests/web/node_modules/.package-lock.json
+	node tests/web/bench.mjs build/web/site build/release/app/jellymould
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

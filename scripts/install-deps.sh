@@ -5,9 +5,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 list="$here/${1:-apt-packages.txt}"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$list")
+# What installed packages provide counts as installed (a Node.js package that brings its own npm
+# must not be replaced by Debian's npm).
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | awk '$1 == "ii" { $1 = ""; print }' |
+  tr ',' '\n' | sed -e 's/(.*)//' -e 's/^ *//' -e 's/ *$//' | tr '\n' ' ') "
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' &&
+    [[ "$provided" != *" $pkg "* ]]; then
     missing+=("$pkg")
   fi
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (zlib, libspng, FreeType, Bullet, SDL2) for
-# WebAssembly from Debian's own source packages, pinned to the versions below, into
-# build/web-deps/prefix. Emscripten's ports download at build time; these do not.
-# Cached: a library whose stamp file exists is not built again.
+# WebAssembly from Debian's own source packages, Debian's patches applied, pinned to the versions
+# below, into build/web-deps/prefix. Emscripten's ports download at build time; these do not.
+# Cached: the sources in build/web-deps/src, and a library whose stamp holds its pinned version is
+# not built again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/web-deps"
@@ -11,13 +12,13 @@ prefix="$out/prefix"
 export NODE_PATH=/usr/share/nodejs
 jobs="${JOBS:-$(nproc)}"
 
-# name  Debian version  orig tarball glob
+# name  Debian version (the source package with Debian's own patches applied)
 packages=(
-  "zlib 1:1.2.13.dfsg-1 zlib_1.2.13.dfsg.orig.tar.*"
-  "libspng 0.7.3-3 libspng_0.7.3.orig.tar.*"
-  "freetype 2.12.1+dfsg-5+deb12u4 freetype_2.12.1+dfsg.orig.tar.*"
-  "bullet 3.24+dfsg-2 bullet_3.24+dfsg.orig.tar.*"
-  "libsdl2 2.26.5+dfsg-1 libsdl2_2.26.5+dfsg.orig.tar.*"
+  "zlib 1:1.2.13.dfsg-1"
+  "libspng 0.7.3-3"
+  "freetype 2.12.1+dfsg-5+deb12u4"
+  "bullet 3.24+dfsg-2"
+  "libsdl2 2.26.5+dfsg-1"
 )
 
 ensure_deb_src() {
@@ -31,28 +32,38 @@ URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   "${sudo[@]}" apt-get update -qq
 }
 
-fetch() { # name version glob -> prints the unpacked folder
-  local name="$1" version="$2" glob="$3"
+fetch() { # name version -> prints the unpacked, patched folder
+  local name="$1" version="$2"
+  local plain="${version#*:}" # file names carry no epoch
+  local dsc="$src/${name}_${plain}.dsc" dir="$src/$name-$plain"
   mkdir -p "$src"
-  if ! compgen -G "$src/$glob" >/dev/null; then
-    (cd "$src" && apt-get source -qq --download-only "$name=$version" >/dev/null)
+  if [ ! -f "$dsc" ]; then
+    # apt checks the files against the archive's signed index.
+    if ! (cd "$src" && apt-get source -qq --download-only "$name=$version" >"$src/$name.fetch.log" 2>&1); then
+      cat "$src/$name.fetch.log" >&2
+      echo "web-deps: Debian's archive has no $name $version; pin the version it has in scripts/web-deps.sh" >&2
+      exit 1
+    fi
   fi
-  local tarball
-  tarball="$(compgen -G "$src/$glob" | grep -v '\.asc$' | head -1)"
-  local dir="$src/$name"
   if [ ! -d "$dir" ]; then
-    mkdir -p "$dir"
-    tar -xf "$tarball" -C "$dir" --strip-components=1
+    dpkg-source -x "$dsc" "$dir" >"$src/$name.unpack.log" 2>&1 || { cat "$src/$name.unpack.log" >&2; exit 1; }
   fi
   echo "$dir"
 }
 
-stamp() { [ -f "$prefix/.built-$1" ]; }
-done_stamp() { touch "$prefix/.built-$1"; }
+# A library is built again when its pinned version changes.
+stamp() { [ "$(cat "$prefix/.built-$1" 2>/dev/null)" = "$2" ]; }
+done_stamp() { echo "$2" >"$prefix/.built-$1"; }
 
 build_zlib() {
   local dir="$1"
@@ -107,14 +118,14 @@ main() {
   command -v emcc >/dev/null || { echo "web-deps: emcc not found (install emscripten)" >&2; exit 1; }
   mkdir -p "$prefix/lib" "$prefix/include"
   ensure_deb_src
-  local entry name version glob dir
+  local entry name version dir
   for entry in "${packages[@]}"; do
-    read -r name version glob <<<"$entry"
-    if stamp "$name"; then continue; fi
-    dir="$(fetch "$name" "$version" "$glob")"
+    read -r name version <<<"$entry"
+    if stamp "$name" "$version"; then continue; fi
+    dir="$(fetch "$name" "$version")"
     echo "web-deps: building $name $version"
     "build_$name" "$dir"
-    done_stamp "$name"
+    done_stamp "$name" "$version"
   done
   echo "web-deps: ready in $prefix"
 }

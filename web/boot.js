@@ -50,6 +50,8 @@
       });
       ENV.JELLYMOULD_DATA_DIR = "/data";
       ENV.JM_CONTENT_DIR = "/content";
+      // ?frametimes: the game logs the time between its frames (the browser benchmark reads it).
+      if (new URLSearchParams(location.search).has("frametimes")) ENV.JM_FRAME_TIMES = "1";
     }],
     setStatus(text) { if (text) status.textContent = text.replace(/\(.*\)/, ""); },
     monitorRunDependencies(left) {

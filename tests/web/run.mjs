@@ -2,34 +2,13 @@
 // headless Chromium (software WebGL2 through SwiftShader) with puppeteer-core, and checks the page
 // loads cleanly, shows the game, takes a touch drag, keeps a finished level across a reload, and
 // survives a corrupted save in IndexedDB.
-import { spawn } from "node:child_process";
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, existsSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join, normalize } from "node:path";
 import { inflateSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium, serve } from "./common.mjs";
 
 const site = process.argv[2] || "build/web/site";
 const outDir = process.argv[3] || "build/web/test-out";
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
-
-function serve(root) {
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    if (path === "/blank.html") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><title>blank</title>"); return; }
-    const file = join(root, path === "/" ? "index.html" : path);
-    if (!file.startsWith(root) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-function chromiumPath() {
-  for (const p of [process.env.CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser"]) if (p && existsSync(p)) return p;
-  throw new Error("web-test: chromium not found (set CHROMIUM)");
-}
 
 // Distinct colours (4 bits a channel) of a PNG screenshot: enough to tell a drawn game from a blank page.
 function countColours(png) {
@@ -70,12 +49,7 @@ function check(name, ok, detail = "") {
 async function main() {
   const server = await serve(normalize(join(process.cwd(), site)));
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-quic",
-    "--autoplay-policy=no-user-gesture-required", "--window-size=360,640"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: chromiumPath(), args,
-    userDataDir: mkdtempSync(join(tmpdir(), "jm-chromium-")), defaultViewport: { width: 360, height: 640, hasTouch: true, isMobile: true } });
+  const browser = await launchChromium(360, 640);
   try {
     const page = await browser.newPage();
     const errors = [];

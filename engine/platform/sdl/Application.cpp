@@ -24,8 +24,10 @@
 #endif
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace jm {
@@ -157,6 +159,13 @@ private:
     bool limiter_ = false;
     int shortFrames_ = 0;
     double period_ = 1.0 / 60.0;
+    // JM_FRAME_TIMES=1: the mean time between drawn frames, logged every FrameTimesWindow of them
+    // (where the GPU works on its own, as in a browser, the interval shows it and the work does not).
+    static constexpr int FrameTimesWindow = 60;
+    bool frameTimes_ = false;
+    int timedFrames_ = 0;
+    double timedSeconds_ = 0.0;
+    double loopSeconds_ = 0.0;
 };
 
 Vector2 SdlPlatform::MousePosition(int x, int y) const {
@@ -439,6 +448,8 @@ void SdlPlatform::Begin(std::function<void(Scene&, Platform&)>& build) {
     frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
     last_ = SDL_GetPerformanceCounter();
     lastChange_ = last_;
+    const char* times = std::getenv("JM_FRAME_TIMES");
+    frameTimes_ = times && *times && std::string(times) != "0";
 }
 
 bool SdlPlatform::Frame() {
@@ -462,16 +473,28 @@ bool SdlPlatform::Frame() {
         config_.headless && config_.drawEvery > 1 && frame_ % config_.drawEvery != 0 && !lastFrame;
     const bool draw = action == FrameAction::Draw && !thinned;
     const std::uint64_t now = SDL_GetPerformanceCounter();
-    const float dt = config_.fixedDt ? *config_.fixedDt
-                                     : static_cast<float>(static_cast<double>(now - last_) / frequency_);
+    const double interval = static_cast<double>(now - last_) / frequency_;
+    const float dt = config_.fixedDt ? *config_.fixedDt : static_cast<float>(interval);
     last_ = now;
+    if (frameTimes_ && draw && frame_ > 0) {
+        timedSeconds_ += interval;
+        if (++timedFrames_ == FrameTimesWindow) {
+            Log::Info("frames: %d in %.0f ms, %.1f ms a frame, %.1f ms of it in the loop", timedFrames_,
+                      timedSeconds_ * 1000.0, timedSeconds_ * 1000.0 / timedFrames_,
+                      loopSeconds_ * 1000.0 / timedFrames_);
+            timedFrames_ = 0;
+            timedSeconds_ = 0.0;
+            loopSeconds_ = 0.0;
+        }
+    }
     captureNext_ = !config_.screenshot.empty() && lastFrame;
     const bool rendering = renderer_.Enabled();
     if (!draw) renderer_.SetEnabled(false); // a timed wait is due, or a thinned-out frame
     scene_.RunFrame(dt);
     renderer_.SetEnabled(rendering);
-    if (draw)
-        RenderQuality::ReportFrameTime(static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_);
+    const double work = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
+    if (draw) RenderQuality::ReportFrameTime(work);
+    if (frameTimes_) loopSeconds_ += work;
     ++frame_;
     if (pacing && renderer_.SceneChanged()) lastChange_ = SDL_GetPerformanceCounter();
     if (haptics_) haptics_->Update(SDL_GetTicks64());
@@ -625,6 +648,12 @@ int RunApplication(const AppConfig& config, std::function<void(Scene&, Platform&
                       : samplesFor(qualityMode == RenderQualityMode::Low      ? RenderQualityTier::Low
                                    : qualityMode == RenderQualityMode::Medium ? RenderQualityTier::Medium
                                                                               : RenderQualityTier::High);
+#if defined(__EMSCRIPTEN__)
+    // The page's canvas cannot be made again with fewer samples (it keeps its first context's
+    // attributes), so the automatic tier is learned before the window is made.
+    if (qualityMode == RenderQualityMode::Auto)
+        samples = samplesFor(RenderQuality::ChooseForDevice(web::RendererName(), true));
+#endif
     sdl::GLWindow window;
     auto makeWindow = [&] {
         bool made = false;

@@ -1,8 +1,9 @@
 #include "engine/platform/sdl/SdlGL.h"
 
+#include "engine/render/GL.h"
+
 #include <SDL.h>
 #include <cstdlib>
-#include "engine/render/GL.h"
 
 namespace jm::sdl {
 
@@ -59,7 +60,13 @@ void SetAttributes(GraphicsApi api, int samples) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+#if defined(__EMSCRIPTEN__)
+    // An opaque canvas: the page composites it without blending, and no framebuffer alpha below
+    // one lets the page's background show through.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

@@ -3,6 +3,7 @@
 #if defined(__EMSCRIPTEN__)
 #include "engine/core/Files.h"
 
+#include <cstdlib>
 #include <emscripten.h>
 
 // clang-format off
@@ -15,7 +16,23 @@ EM_JS(void, jm_page_safe_area, (float* inset), {
     for (let i = 0; i < 4; ++i) HEAPF32[(inset >> 2) + i] = a[i] * r;
 });
 EM_JS(void, jm_page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
-EM_JS(void, jm_page_vibrate, (int ms), { if (navigator.vibrate) navigator.vibrate(ms); });
+// Before the first touch the browser refuses a vibration, and logs the refusal as an error.
+EM_JS(void, jm_page_vibrate, (int ms), {
+    const touched = !navigator.userActivation || navigator.userActivation.hasBeenActive;
+    if (navigator.vibrate && touched) navigator.vibrate(ms);
+});
+EM_JS(char*, jm_page_renderer_name, (), {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    if (!gl) return 0;
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+    const lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    const size = lengthBytesUTF8(name) + 1;
+    const text = _malloc(size);
+    stringToUTF8(name, text, size);
+    return text;
+});
 // clang-format on
 
 namespace jm::web {
@@ -43,6 +60,14 @@ void OpenUrl(const char* url) {
 
 void Vibrate(int milliseconds) {
     jm_page_vibrate(milliseconds);
+}
+
+std::string RendererName() {
+    char* name = jm_page_renderer_name();
+    if (!name) return {};
+    std::string text = name;
+    std::free(name);
+    return text;
 }
 
 } // namespace jm::web
