@@ -6,7 +6,8 @@
 namespace jm {
 
 std::uint32_t MeshBuilder::Add(const Vector3& position, const Vector3& normal, const Vector2& uv) {
-    assert(colors.empty() && "MeshBuilder: a vertex without a colour after vertices with one");
+    assert(colors.empty() && uvs.size() == positions.size() &&
+           "MeshBuilder: add all vertices with the same streams");
     positions.push_back(position);
     normals.push_back(normal);
     uvs.push_back(uv);
@@ -15,10 +16,20 @@ std::uint32_t MeshBuilder::Add(const Vector3& position, const Vector3& normal, c
 
 std::uint32_t MeshBuilder::Add(const Vector3& position, const Vector3& normal, const Vector2& uv,
                                const Color& color) {
-    assert(colors.size() == positions.size() && "MeshBuilder: a coloured vertex after vertices without");
+    assert(colors.size() == positions.size() && uvs.size() == positions.size() &&
+           "MeshBuilder: add all vertices with the same streams");
     positions.push_back(position);
     normals.push_back(normal);
     uvs.push_back(uv);
+    colors.push_back(color);
+    return static_cast<std::uint32_t>(positions.size() - 1);
+}
+
+std::uint32_t MeshBuilder::Add(const Vector3& position, const Vector3& normal, const Color& color) {
+    assert(uvs.empty() && colors.size() == positions.size() &&
+           "MeshBuilder: add all vertices with the same streams");
+    positions.push_back(position);
+    normals.push_back(normal);
     colors.push_back(color);
     return static_cast<std::uint32_t>(positions.size() - 1);
 }
@@ -39,8 +50,8 @@ std::shared_ptr<Mesh> MeshBuilder::ToMesh(std::string name) const {
     auto mesh = Mesh::Create(std::move(name));
     mesh->SetVertices(positions);
     mesh->SetNormals(normals);
-    mesh->SetUvs(uvs);
-    if (colors.size() == positions.size() && !colors.empty()) mesh->SetColors(colors);
+    if (!uvs.empty() && uvs.size() == positions.size()) mesh->SetUvs(uvs);
+    if (!colors.empty() && colors.size() == positions.size()) mesh->SetColors(colors);
     mesh->SetSubMeshCount(static_cast<int>(submeshes.size()));
     for (std::size_t i = 0; i < submeshes.size(); ++i)
         mesh->SetTriangles(submeshes[i], static_cast<int>(i));

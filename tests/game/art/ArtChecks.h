@@ -9,18 +9,20 @@
 
 namespace jm::test {
 
-// Indices in range, unit normals, finite texture coordinates, a colour per vertex or none, and
+// Indices in range, unit normals, a texture coordinate (finite) and a colour per vertex or none, and
 // every triangle facing the way its vertices' normals point (a flipped winding is culled away).
 inline void ExpectWellFormed(const MeshBuilder& m, const std::string& what) {
     SCOPED_TRACE(what);
     const auto count = static_cast<std::uint32_t>(m.VertexCount());
     ASSERT_GT(count, 0u);
     ASSERT_EQ(m.normals.size(), count);
-    ASSERT_EQ(m.uvs.size(), count);
+    ASSERT_TRUE(m.uvs.empty() || m.uvs.size() == count);
     ASSERT_TRUE(m.colors.empty() || m.colors.size() == count);
     for (std::uint32_t i = 0; i < count; ++i) {
         ASSERT_NEAR(glm::length(m.normals[i]), 1.0f, 1e-4f) << "vertex " << i;
-        ASSERT_TRUE(std::isfinite(m.uvs[i].x) && std::isfinite(m.uvs[i].y)) << "vertex " << i;
+        if (!m.uvs.empty()) {
+            ASSERT_TRUE(std::isfinite(m.uvs[i].x) && std::isfinite(m.uvs[i].y)) << "vertex " << i;
+        }
     }
     for (std::size_t s = 0; s < m.submeshes.size(); ++s) {
         const auto& t = m.submeshes[s];
