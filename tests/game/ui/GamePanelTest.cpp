@@ -18,6 +18,7 @@
 #include "game/ui/GamePanelController.h"
 #include "game/ui/ItemColorDisplayer.h"
 #include "game/ui/UIController.h"
+#include "support/LogCapture.h"
 #include "support/SafeArea.h"
 
 #include <algorithm>
@@ -218,6 +219,23 @@ TEST_F(GamePanelTest, TheLevelScreensFitTheSafeArea) {
     }
     Canvas::ClearSafeArea();
     Screen::SetSize(width, height);
+}
+
+// Without their layout files the level's screens are not built, and the log says which file is
+// missing.
+TEST(GamePanelLayouts, AMissingFileIsNamedAndNothingIsBuilt) {
+    GameAssets assets;
+    std::string error;
+    ASSERT_TRUE(UiLayout::LoadFolder(std::filesystem::path(std::getenv("JM_CONTENT_DIR")) / "ui",
+                                     assets.uiLayouts, error))
+        << error;
+    assets.uiLayouts.erase("levelend");
+    Scene scene;
+    test::LogCapture log;
+    const GamePanels panels = BuildGamePanels(scene, assets, nullptr, nullptr, WorldObjects{});
+    EXPECT_EQ(panels.gamePanel, nullptr);
+    EXPECT_EQ(panels.levelEndPanel, nullptr);
+    EXPECT_TRUE(log.Contains("ui: content/ui/levelend.json is missing")) << log.Lines().size();
 }
 
 } // namespace
