@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiRenderer.h"
@@ -112,6 +113,16 @@ std::unique_ptr<AudioDevice> OpenAudio(const Options& options) {
     return AudioDevice::Open();
 }
 
+// With --draw-every, the frames that are not drawn still leave the canvases laid out as a drawn
+// frame would (the scripted player reads the rectangles of the buttons it presses).
+class CanvasLayoutKeeper final : public Component {
+public:
+    void LateUpdate() override {
+        for (Canvas* canvas : Canvas::All(GetScene()))
+            canvas->UpdateLayout();
+    }
+};
+
 // The scripted player, feeding the platform's input queue as one finger.
 void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const GameSceneObjects& objects,
                    bool all, long levelCount, float holdScale) {
@@ -206,6 +217,8 @@ int main(int argc, char** argv) {
         Fluid* painter = BuildPainter(scene, *assets, ParseComputeBackendChoice(options->compute));
         WirePlatformInput(scene, platform, *painter);
         RenderExampleScreenshots(*assets);
+        if (options->drawEvery > 1)
+            scene.CreateGameObject("CanvasLayout")->AddComponent<CanvasLayoutKeeper>();
         if (options->autoplay) {
             // Without --level the scripted player plays what the game opens: Pear for a new player.
             if (!startLevel) startLevel = assets->levelStorage.LevelsList().front().levelName;
