@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays levels with the scripted player on a release build, headless, and checks what a player
-# would find afterwards: the log line of every level, its result picture, and its entry in the stored
-# record with the stars of the log line.
+# would find afterwards: the log line of every level with 3 stars (a fully and rightly coloured
+# picture scores 100), its result picture, and its entry in the stored record with those stars.
 #   scripts/autoplay-check.sh [LEVEL|all] [build/release/app/jellymould]   (JM_SEED=N seeds the run)
 set -euo pipefail
 level="${1:-Pear}"
@@ -24,6 +24,10 @@ grep '^autoplay: .* stars=' "$log" || { echo "autoplay-check: no level was score
 
 status=0
 while read -r name stars; do
+  if [ "$stars" != 3 ]; then
+    echo "autoplay-check: $name: $stars stars instead of 3" >&2
+    status=1
+  fi
   if [ ! -s "$data/ScreenshotPreview$name.png" ]; then
     echo "autoplay-check: $name: no ScreenshotPreview$name.png" >&2
     status=1

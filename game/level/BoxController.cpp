@@ -104,6 +104,17 @@ void BoxController::ShowPhoto(unsigned run) {
 
 void BoxController::EndBoxAnimation(unsigned run) {
     if (run != run_) return;
+    // The photo is part of the box now: it leaves with it, so nothing of it is left behind the
+    // level-end panel and the level list.
+    if (GameObject* p = photo.Get()) {
+        Transform& t = p->GetTransform();
+        Keep(Tweens::LocalMoveY(t, t.LocalPosition().y + photoFlightHeight, 0.5f)
+                 .SetDelay(0.5f)
+                 .OnComplete([this, run] {
+                     if (run != run_) return;
+                     if (GameObject* shown = photo.Get()) shown->GetTransform().SetLocalScale(Vector3(0.0f));
+                 }));
+    }
     Keep(Tweens::MoveY(GetTransform(), 20.0f, 0.5f).SetDelay(0.5f).OnComplete([this, run] {
         if (run != run_) return;
         SoundManager::PlaySomeSoundOnce.Raise(SoundType::Excellent);

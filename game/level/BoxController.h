@@ -8,7 +8,8 @@
 //   1.5      the state's length L is measured; the photo gets the result picture and the level name
 //   L + 0.5  the photo pops up at its show point (0.2 s), is held for durationShowPhoto,
 //   L + 3.7  then slides to its join point (durationJoinPhoto)
-//   L + 4.7  after 0.5 s the box flies up to y = 20 (0.5 s)
+//   L + 4.7  after 0.5 s the box flies up to y = 20 (0.5 s), and the photo, stuck on it, flies up
+//            off the screen with it and is hidden
 //   L + 5.2  success sound, emoji and confetti
 //   L + 7.2  LevelFinishAction: the level-end panel scores the result
 //
@@ -46,6 +47,7 @@ public:
     Ref<Text> levelName;                                  // the level's name on the photo
     Ref<GameObject> pointShowPhoto;                       // where the photo is shown (sibling of photo)
     Ref<GameObject> pointJoinPhoto;                       // where the photo ends up (sibling of photo)
+    float photoFlightHeight = 0.0f; // local units the photo rises with the box's flight (off the screen)
 
     int openTrigger;
     int idleTrigger;

@@ -7,11 +7,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "game/foundation/ColorsStorage.h"
 #include "game/foundation/Layers.h"
 #include "game/level/DragAndDrop.h"
 #include "game/level/JellyPieceController.h"
@@ -32,9 +35,12 @@ namespace jm {
 
 namespace {
 
-constexpr float AimSpacing = 0.2f;   // world units between the points the syringe is held over
-constexpr float HoldSeconds = 0.6f;  // inject button held at each point
+constexpr float HoldSeconds = 0.5f;  // inject button held at each point
 constexpr float DragStepPixels = 24; // largest pointer step of a piece drag, per frame
+constexpr int CoverCells = 40;       // the piece's texture is judged on this many cells a side
+constexpr float DyeReach = 0.16f;    // texture units around a hold that it colours through
+constexpr int DoneTolerance = 8;     // bytes per channel: a texel this close to the colour is done
+constexpr int MaxHolds = 40;         // holds per piece before it moves on
 
 bool Active(const Component* c) {
     return c && c->GetGameObject().ActiveInHierarchy();
@@ -87,6 +93,153 @@ std::vector<Vector3> PointsOn(const JellyPieceController& piece, float spacing) 
     return out;
 }
 
+// How a piece's texture lies on the table: world (x, z) = origin + u * alongU + v * alongV, fitted
+// to the texture coordinates that rays straight down report on the piece.
+struct TextureFrame {
+    Vector2 origin{0.0f}, alongU{1.0f, 0.0f}, alongV{0.0f, 1.0f};
+    float height = 0.0f; // of the piece's top
+
+    Vector3 At(Vector2 uv) const {
+        const Vector2 p = origin + alongU * uv.x + alongV * uv.y;
+        return Vector3(p.x, height, p.y);
+    }
+};
+
+bool FitTextureFrame(const JellyPieceController& piece, TextureFrame& frame) {
+    // Least squares over the hits: [x z] = [1 u v] * M.
+    double ata[3][3] = {}, atx[3] = {}, atz[3] = {};
+    int hits = 0;
+    float height = 0.0f;
+    const MeshRenderer* renderer = piece.meshRenderer.Get();
+    if (!renderer) return false;
+    const Bounds bounds = renderer->GetBounds();
+    const Vector3 lo = bounds.center - bounds.extents, size = bounds.extents * 2.0f;
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i) {
+            const float x = lo.x + size.x * (static_cast<float>(i) + 0.5f) / 9.0f;
+            const float z = lo.z + size.z * (static_cast<float>(j) + 0.5f) / 9.0f;
+            RaycastHit hit;
+            if (!Physics::Raycast(Vector3(x, 5.0f, z), Vector3(0, -1, 0), 10.0f, Layers::Mask(Layers::Pieces),
+                                  hit))
+                continue;
+            const Collider* collider = hit.collider.Get();
+            if (!collider || &collider->GetTransform() != &piece.GetTransform()) continue;
+            const double row[3] = {1.0, hit.textureCoord.x, hit.textureCoord.y};
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b)
+                    ata[a][b] += row[a] * row[b];
+                atx[a] += row[a] * hit.point.x;
+                atz[a] += row[a] * hit.point.z;
+            }
+            height = std::max(height, hit.point.y);
+            ++hits;
+        }
+    if (hits < 3) return false;
+    // Cramer's rule for the two 3 x 3 systems.
+    auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det(ata);
+    if (std::abs(d) < 1e-12) return false;
+    auto solve = [&](const double rhs[3], double out[3]) {
+        for (int c = 0; c < 3; ++c) {
+            double m[3][3];
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    m[a][b] = b == c ? rhs[a] : ata[a][b];
+            out[c] = det(m) / d;
+        }
+    };
+    double mx[3], mz[3];
+    solve(atx, mx);
+    solve(atz, mz);
+    frame.origin = Vector2(static_cast<float>(mx[0]), static_cast<float>(mz[0]));
+    frame.alongU = Vector2(static_cast<float>(mx[1]), static_cast<float>(mz[1]));
+    frame.alongV = Vector2(static_cast<float>(mx[2]), static_cast<float>(mz[2]));
+    frame.height = height;
+    return true;
+}
+
+// What the player sees of a piece's colouring: which cells of its texture lie on the piece, and
+// which of those still differ from the wanted colour.
+struct Coverage {
+    std::vector<Vector3> world;  // cell centre on the piece's top, per cell
+    std::vector<bool> inside;    // the cell lies on the piece
+    std::vector<bool> uncovered; // on the piece and not yet the wanted colour
+
+    int Count() const { return static_cast<int>(std::count(uncovered.begin(), uncovered.end(), true)); }
+};
+
+Coverage CellsOf(const JellyPieceController& piece, const TextureFrame& frame) {
+    Coverage cover;
+    const std::size_t n = static_cast<std::size_t>(CoverCells) * CoverCells;
+    cover.world.resize(n);
+    cover.inside.assign(n, false);
+    for (int j = 0; j < CoverCells; ++j)
+        for (int i = 0; i < CoverCells; ++i) {
+            const Vector2 uv((static_cast<float>(i) + 0.5f) / CoverCells,
+                             (static_cast<float>(j) + 0.5f) / CoverCells);
+            const Vector3 at = frame.At(uv);
+            Vector3 hit;
+            const std::size_t c = static_cast<std::size_t>(j) * CoverCells + i;
+            cover.world[c] = at;
+            cover.inside[c] = OnPiece(piece, at.x, at.z, hit);
+        }
+    cover.uncovered = cover.inside;
+    return cover;
+}
+
+// Marks the cells whose texel already shows `wanted`. A piece still showing its first (flat)
+// texture is all to do.
+void LookAt(const JellyPieceController& piece, const Color& wanted, Coverage& cover) {
+    cover.uncovered = cover.inside;
+    const MeshRenderer* renderer = piece.meshRenderer.Get();
+    if (!renderer || renderer->SharedMaterials().size() < 2 || !renderer->SharedMaterials()[1]) return;
+    const auto* painted =
+        dynamic_cast<const RenderTexture*>(renderer->SharedMaterials()[1]->MainTexture().get());
+    std::vector<Color32> texels;
+    if (!painted || !painted->ReadRGBA8(0, 0, painted->Width(), painted->Height(), texels)) return;
+    const Color32 target = ToColor32(wanted);
+    const int w = painted->Width(), h = painted->Height();
+    for (int j = 0; j < CoverCells; ++j)
+        for (int i = 0; i < CoverCells; ++i) {
+            const std::size_t c = static_cast<std::size_t>(j) * CoverCells + i;
+            if (!cover.inside[c]) continue;
+            const int x = std::min(w - 1, (2 * i + 1) * w / (2 * CoverCells));
+            const int y = std::min(h - 1, (2 * j + 1) * h / (2 * CoverCells));
+            const Color32 t = texels[static_cast<std::size_t>(y) * w + x];
+            const int d =
+                std::max({std::abs(t.r - target.r), std::abs(t.g - target.g), std::abs(t.b - target.b)});
+            cover.uncovered[c] = d > DoneTolerance;
+        }
+}
+
+// The cell on the piece whose hold would colour the most cells still to do; -1 when none is left.
+int BestHold(const Coverage& cover) {
+    const int reach = static_cast<int>(DyeReach * CoverCells);
+    int best = -1, bestCount = 0;
+    for (int j = 0; j < CoverCells; ++j)
+        for (int i = 0; i < CoverCells; ++i) {
+            if (!cover.inside[static_cast<std::size_t>(j) * CoverCells + i]) continue;
+            int count = 0;
+            for (int dj = -reach; dj <= reach; ++dj)
+                for (int di = -reach; di <= reach; ++di) {
+                    const int x = i + di, y = j + dj;
+                    if (x < 0 || y < 0 || x >= CoverCells || y >= CoverCells ||
+                        di * di + dj * dj > reach * reach)
+                        continue;
+                    if (cover.uncovered[static_cast<std::size_t>(y) * CoverCells + x]) ++count;
+                }
+            if (count > bestCount) {
+                bestCount = count;
+                best = j * CoverCells + i;
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 void AutoPlayer::Start() {
@@ -106,7 +259,7 @@ void AutoPlayer::Update() {
 }
 
 void AutoPlayer::Progress(const char* what) {
-    if (doing_ != what) Log::Info("autoplay: %s", what);
+    if (doing_ != what) Log::Info("autoplay: %s (frame %ld)", what, Time::FrameCount() - levelStartFrame_);
     doing_ = what;
     lastProgress_ = Time::GameTime();
 }
@@ -164,6 +317,7 @@ Task AutoPlayer::Play() {
 Task AutoPlayer::PlayLevel(LevelNameType level) {
     DependencyContainer& registry = assets->dependencyContainer;
     levelStartFrame_ = Time::FrameCount();
+    pressed_ = 0.0f;
     Progress("waiting for the pieces");
     while (!registry.currentLevelJellies || registry.currentLevelJellies->empty())
         co_await NextFrame();
@@ -188,7 +342,7 @@ Task AutoPlayer::PlayLevel(LevelNameType level) {
     Progress("waiting for the syringe");
     while (!(gamePanel->colorsRect && Active(gamePanel->colorsRect.Get())))
         co_await NextFrame();
-    co_await WaitForSeconds(0.3f);
+    co_await WaitForSeconds(0.06f); // the panel selects its first entry 0.03 s after the arrival
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t i = 0; i < registry.currentLevelJellies->size(); ++i) {
             const JellyPieceController* piece = (*registry.currentLevelJellies)[i].Get();
@@ -210,8 +364,7 @@ Task AutoPlayer::PlayLevel(LevelNameType level) {
         co_await NextFrame();
     timingFinish_ = false;
     Log::Info("autoplay: longest frame while finishing %.1f ms", longestFrameMs_);
-    co_await WaitForSeconds(1.3f);
-    while (result->inPersentage)
+    while (result->inPersentage) // the count-up
         co_await NextFrame();
     Log::Info("autoplay: %s stars=%d percent=%d frames=%ld", ToString(level).c_str(),
               UI_Panel_LevelEnd::GetStarCountFromProcent(result->percent), result->percent,
@@ -257,7 +410,7 @@ Task AutoPlayer::PlacePiece(int index) {
     if (piece->DragAndDrop() && !piece->DragAndDrop()->CanDrag()) Progress("placing the pieces");
 }
 
-Task AutoPlayer::PickColour(ColorType type, bool refill) {
+Task AutoPlayer::PickColour(ColorType type) {
     DependencyContainer& registry = assets->dependencyContainer;
     ItemColorDisplayer* entry = nullptr;
     for (const Ref<ItemColorDisplayer>& e : gamePanel->colorDisplayersList)
@@ -266,15 +419,16 @@ Task AutoPlayer::PickColour(ColorType type, bool refill) {
         Fail("no palette entry for colour " + ToString(type));
         co_return;
     }
-    if (registry.currentColorType == type && !refill) co_return;
-    // Scroll the strip until the entry is well inside its viewport.
+    if (registry.currentColorType == type) co_return;
+    // Scroll the strip until the whole entry is inside its viewport (or the strip moves no further).
     ScrollRect* scroll = gamePanel->shopScrollRect.Get();
     for (int attempt = 0; attempt < 6 && scroll; ++attempt) {
         const UiRect view = RectOf(scroll->GetGameObject())->WorldRect();
-        const Vector2 at = CentreOf(entry);
-        const float margin = RectOf(entry->GetGameObject())->WorldRect().width * 0.7f;
-        if (at.x > view.x + margin && at.x < view.XMax() - margin) break;
-        const float shift = std::clamp(view.Center().x - at.x, -view.width * 0.4f, view.width * 0.4f);
+        const UiRect rect = RectOf(entry->GetGameObject())->WorldRect();
+        if (rect.x >= view.x - 1.0f && rect.XMax() <= view.XMax() + 1.0f) break;
+        const float before = rect.Center().x;
+        const float shift =
+            std::clamp(view.Center().x - rect.Center().x, -view.width * 0.4f, view.width * 0.4f);
         Vector2 p(view.Center().x - shift * 0.5f, view.Center().y);
         send(Phase::Down, p);
         co_await NextFrame();
@@ -284,10 +438,11 @@ Task AutoPlayer::PickColour(ColorType type, bool refill) {
         }
         co_await Frames(3); // no fling: the pointer rests before it lets go
         send(Phase::Up, p + Vector2(shift, 0.0f));
-        co_await WaitForSeconds(0.6f);
+        co_await WaitForSeconds(0.3f); // the strip settles inside its bounds
+        if (std::abs(CentreOf(entry).x - before) < 1.0f) break;
     }
     co_await Tap(CentreOf(entry));
-    co_await WaitForSeconds(0.45f); // the syringe's reload
+    pressed_ = 0.0f; // the pick reloads the syringe full
     Progress("picking colours");
 }
 
@@ -305,13 +460,11 @@ Task AutoPlayer::Stroke(Vector3 target) {
     const Vector2 base(r.Center().x, r.y + r.height * 0.45f);
     send(Phase::Down, base);
     co_await NextFrame();
+    // The syringe stands at its start plus the stick's deflection: one flick there, and let go.
     const Vector3 origin = syringe->StartPos();
     Vector2 input((target.x - origin.x) / syringe->speed, (target.z - origin.z) / syringe->speed);
     if (glm::length(input) > 0.98f) input *= 0.98f / glm::length(input);
-    for (int i = 1; i <= 4; ++i) {
-        send(Phase::Move, base + input * reach * (static_cast<float>(i) / 4.0f));
-        co_await NextFrame();
-    }
+    send(Phase::Move, base + input * reach);
     co_await NextFrame();
     send(Phase::Up, base + input * reach);
     co_await NextFrame();
@@ -347,46 +500,71 @@ Task AutoPlayer::ColourPiece(int index) {
     SyringeController* syringe = registry.syringeController.Get();
     const MeshDeformerInput* aim = registry.deformerInput.Get();
     const Level* level = assets->levelStorage.FindLevel(registry.currentLevelName);
-    if (!piece || !syringe || !aim || !level) {
+    if (!piece || !syringe || !aim || !aim->rayObject || !level) {
         Fail("the level, its syringe or its aim is missing");
         co_return;
     }
     ColorType colour = ColorType::Alpha;
     for (const Piece& p : level->PiecesList())
         if (p.PieceType() == piece->PieceType()) colour = p.ColorType();
+    const PieceColor* record = assets->colorsStorage.FindColor(colour);
+    TextureFrame frame;
+    if (!record || !FitTextureFrame(*piece, frame)) {
+        Fail("piece " + ToString(piece->PieceType()) + " has no colour or cannot be aimed at");
+        co_return;
+    }
     co_await PickColour(colour);
     if (done_) co_return;
 
-    const std::vector<Vector3> points = PointsOn(*piece, AimSpacing);
-    float held = 0.0f; // seconds of pressing since the syringe was last filled
-    const float hold = HoldSeconds * holdScale;
-    for (const Vector3& point : points) {
-        if (held + hold > syringe->colorPressSpeed) {
-            // As a player would: the syringe is (nearly) empty, so pick the colour again to refill.
-            co_await PickColour(colour, true);
-            if (done_) co_return;
-            held = 0.0f;
-        }
-        // Where the tip's ray meets the height of this point, relative to the syringe.
-        const Ray ray = aim->LastRay();
+    // As a player does: look at the piece, hold where most of it is still to colour, look again.
+    Coverage cover = CellsOf(*piece, frame);
+    LookAt(*piece, record->color, cover);
+    int holds = 0;
+    for (int attempt = 0; attempt < MaxHolds * 2 && holds < MaxHolds; ++attempt) {
+        const int cell = BestHold(cover);
+        if (cell < 0) break;
+        const Vector3 point = cover.world[static_cast<std::size_t>(cell)];
+        // The syringe goes where its aim meets the piece's top over this point.
+        const Transform& from = aim->rayObject->GetTransform();
+        const Vector3 origin = from.Position(), direction = -from.Forward();
         const Vector3 at = syringe->GetTransform().Position();
         Vector3 offset(0.0f);
-        if (std::abs(ray.direction.y) > 1e-4f) {
-            const float t = (point.y - ray.origin.y) / ray.direction.y;
-            offset = ray.origin + ray.direction * t - at;
-        }
+        if (std::abs(direction.y) > 1e-4f)
+            offset = origin + direction * ((point.y - origin.y) / direction.y) - at;
         co_await SteerSyringe(Vector3(point.x - offset.x, at.y, point.z - offset.z));
-        co_await Frames(2);
+        co_await NextFrame();
         for (int wait = 0; wait < 10 && !gamePanel->canPushButton; ++wait)
             co_await NextFrame();
-        if (!gamePanel->canPushButton) continue;
-        const Vector2 button = CentreOf(gamePanel->setColorButton.Get());
-        send(Phase::Down, button);
-        co_await WaitForSeconds(hold);
-        send(Phase::Up, button);
-        held += hold;
-        co_await NextFrame();
+        // Only where the aim is on this piece: anywhere else the colour would go into a neighbour.
+        const Collider* aimed = aim->Hit().collider.Get();
+        if (!gamePanel->canPushButton || !aimed || &aimed->GetTransform() != &piece->GetTransform()) {
+            cover.inside[static_cast<std::size_t>(cell)] = false;
+            cover.uncovered[static_cast<std::size_t>(cell)] = false;
+            continue;
+        }
+        co_await Inject(HoldSeconds * holdScale);
+        ++holds;
         Progress("colouring");
+        LookAt(*piece, record->color, cover);
+    }
+    Log::Info("autoplay: %s coloured with %d holds, %d of %d cells left",
+              ToString(piece->PieceType()).c_str(), holds, cover.Count(),
+              static_cast<int>(std::count(cover.inside.begin(), cover.inside.end(), true)));
+}
+
+Task AutoPlayer::Inject(float seconds) {
+    SyringeController* syringe = assets->dependencyContainer.syringeController.Get();
+    const Vector2 button = CentreOf(gamePanel->setColorButton.Get());
+    while (seconds > 0.0f && syringe) {
+        // An emptied syringe stops injecting and fills itself again: let go there and press anew.
+        const float left = syringe->colorPressSpeed - pressed_;
+        const float now = std::min(seconds, left + 0.02f);
+        send(Phase::Down, button);
+        co_await WaitForSeconds(now);
+        send(Phase::Up, button);
+        co_await NextFrame();
+        pressed_ = now >= left ? 0.0f : pressed_ + now;
+        seconds -= now;
     }
 }
 

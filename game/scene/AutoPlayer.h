@@ -56,17 +56,20 @@ private:
     Task PlayLevel(LevelNameType level);
     Task PlacePiece(int index);
     Task ColourPiece(int index);
-    // Taps the palette entry of `type`; `refill` taps it even when it is the current colour, which
-    // fills an emptied syringe again.
-    Task PickColour(ColorType type, bool refill = false);
+    // Taps the palette entry of `type` unless it is the current colour (which reloads the syringe).
+    Task PickColour(ColorType type);
     Task SteerSyringe(Vector3 target);
     Task Stroke(Vector3 target);
+    // Holds the inject button for `seconds` of injection, letting go and pressing again where the
+    // syringe runs empty.
+    Task Inject(float seconds);
     Task Tap(Vector2 screen);
     Task Frames(int count);
     void Progress(const char* what);
     void Fail(const std::string& why);
 
     float lastProgress_ = 0;
+    float pressed_ = 0;            // seconds the syringe has been pressed since it was last full
     bool timingFinish_ = false;    // between the finish press and the result
     double longestFrameMs_ = 0;    // the longest real frame while finishing
     std::int64_t lastFrameNs_ = 0; // steady clock at the last Update

@@ -213,6 +213,7 @@ GamePanels BuildGamePanels(Scene& scene, GameAssets& assets, RectTransform* canv
         controller->levelName = photo.Get<Text>("levelName");
         controller->pointShowPhoto = photo.Get<GameObject>("pointShowPhoto");
         controller->pointJoinPhoto = photo.Get<GameObject>("pointJoinPhoto");
+        controller->photoFlightHeight = 1600.0f; // from the join point to above the top of the screen
         out.box = controller;
     }
     Checked(photo);

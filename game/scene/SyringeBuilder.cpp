@@ -33,8 +33,14 @@ namespace {
 
 constexpr float InnerBottom = SyringeController::PressEmpty;                                // -0.152
 constexpr float JellyHeight = SyringeController::PressFull - SyringeController::PressEmpty; // 1.168519
-constexpr float TipBoxY = -1.30f; // centre of the tip collider
+constexpr float TipBoxY = -1.30f; // the tip's origin, just above the needle's point
 constexpr float TipBoxSize = 0.12f;
+// The tip collider runs from the needle's point up the needle. A placed piece's collider is a hollow
+// triangle mesh that only reports a touch where the box crosses its surface, and the needle's point
+// sits inside the jelly, under its top: a box around the point alone would touch the piece only at
+// its rim, and lose even that when a press dips the needle deeper.
+constexpr float TipBoxHeight = 0.5f;
+constexpr float TipBoxCenterY = NeedleTipY - TipBoxY + TipBoxHeight * 0.5f;
 
 // ---- materials ---------------------------------------------------------------------------------
 
@@ -283,7 +289,8 @@ SyringeParts BuildSyringe(Scene& scene, GameAssets& assets, const SyringeSetting
     tipBody->SetIsKinematic(true);
     tipBody->SetUseGravity(false);
     auto* tipCollider = tip->AddComponent<BoxCollider>();
-    tipCollider->SetSize(Vector3(TipBoxSize));
+    tipCollider->SetSize(Vector3(TipBoxSize, TipBoxHeight, TipBoxSize));
+    tipCollider->SetCenter(Vector3(0.0f, TipBoxCenterY, 0.0f));
     tipCollider->SetEnabled(false);
     parts.tip = tip;
     parts.tipCollider = tipCollider;

@@ -42,6 +42,7 @@ protected:
         box->pointShowPhoto = show;
         box->pointJoinPhoto = join;
         box->levelName = label;
+        box->photoFlightHeight = 30.0f;
         box->boxStartPosition = Vector3(0, 0, 0);
         box->boxDonePosition = Vector3(0, 0, 1);
         registry.currentLevelName = LevelNameType::Cmoothies;
@@ -91,6 +92,9 @@ TEST_F(BoxControllerTest, TimelineEndsWithLevelFinishAfterTheStateLengthPlusSeve
     EXPECT_NEAR(photo->GetTransform().LocalPosition().y, 5.0f, 1e-4f);
     Run(openLength + 5.3f - elapsed);
     EXPECT_NEAR(box->GetTransform().Position().y, 20.0f, 1e-4f);
+    // The photo flew up with the box and is gone before the level-end panel and the list appear.
+    EXPECT_NEAR(photo->GetTransform().LocalPosition().y, 5.0f + box->photoFlightHeight, 1e-3f);
+    EXPECT_EQ(photo->GetTransform().LocalScale(), Vector3(0.0f));
     EXPECT_LT(finishedAt, 0.0f);
     Run(openLength + 7.4f - elapsed);
     EXPECT_NEAR(finishedAt, openLength + 7.2f, 3 * Dt);

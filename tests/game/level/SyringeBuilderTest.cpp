@@ -1,7 +1,10 @@
 #include "SyringeTestFixture.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/level/JellyMeshBuilder.h"
+#include "game/level/ShapePath.h"
 #include "game/physics/MeshDeformerInput.h"
 #include "game/scene/WorldBuilder.h"
 
@@ -96,6 +99,46 @@ TEST_F(SyringeTest, ColouringPartsAreOnOnlyOverTheMould) {
     EXPECT_EQ(on(), std::vector<bool>(3, true));
     GameManager::PrepereLevelAction.Raise();
     EXPECT_EQ(on(), std::vector<bool>(3, false));
+}
+
+// A placed piece's collider is a hollow triangle mesh: the tip must cross its top, not sit inside
+// it, for the touch to count, in the middle of a large piece as well as at its rim, and while a
+// press dips the needle deeper.
+TEST_F(SyringeTest, TheTipTouchesAPlacedPieceAnywhereOnItsTop) {
+    PhysicsWorld world(scene);
+    JellyPieceGeometry geometry;
+    std::string error;
+    const ShapePath square({{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}});
+    ASSERT_TRUE(JellyMeshBuilder().Build(square, geometry, error)) << error;
+    auto mesh = std::make_shared<ColliderMeshData>();
+    mesh->positions = geometry.placedCollider.positions;
+    mesh->indices = geometry.placedCollider.indices;
+    JellyPieceController* piece = AddPiece();
+    piece->GetGameObject().GetComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* placed = piece->GetGameObject().AddComponent<MeshCollider>();
+    placed->SetMesh(mesh);
+    piece->DragAndDrop()->collider->SetEnabled(false);
+
+    Root().SetPosition(syringe->gamePosition);
+    Root().SetEulerAngles(syringe->gameRotation);
+    SyringeController::SyringeDisplayStatusAction.Raise(true);
+    const Vector3 tipToRoot = Root().Position() - parts.tip->GetTransform().Position();
+    for (const Vector2 over : {Vector2(0.0f), Vector2(0.6f, -0.5f), Vector2(-0.93f, 0.2f)}) {
+        SCOPED_TRACE(testing::Message() << "over " << over.x << ", " << over.y);
+        Root().SetPosition(Vector3(over.x + tipToRoot.x, syringe->gamePosition.y, over.y + tipToRoot.z));
+        piece->SetCanColorize(false);
+        Frames(3);
+        EXPECT_TRUE(piece->CanColorize()) << "at rest";
+        syringe->SetButtonPressed(true);
+        syringe->ColorPress();
+        For(0.3f);
+        piece->SetCanColorize(false);
+        Frames(3);
+        EXPECT_TRUE(piece->CanColorize()) << "dipped by a press";
+        syringe->ColorPressPause();
+        syringe->SetButtonPressed(false);
+        For(0.2f);
+    }
 }
 
 } // namespace

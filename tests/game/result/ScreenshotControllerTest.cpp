@@ -15,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "game/result/CaptureCamera.h"
+#include "game/result/LevelScore.h"
 #include "support/LogCapture.h"
 
 #include <chrono>
@@ -236,6 +237,26 @@ TEST_P(EveryExample, APerfectlyColouredResultMatchesTheExamplePixelForPixel) {
                       !(examplePixels[i].r == wrongPixels[i].r && examplePixels[i].g == wrongPixels[i].g &&
                         examplePixels[i].b == wrongPixels[i].b);
     EXPECT_GT(mismatched, 1000u);
+
+    // Scored: the perfect picture makes 100 and 3 stars; the wrong piece takes its pixels off the
+    // raw score, and a picture with every piece wrong makes the lowest score.
+    const auto shown = [&](std::span<const Color32> pixels, int& raw) {
+        const PixelCounts counts = score::ComparePixels(pixels, examplePixels);
+        raw = score::RawScore(static_cast<float>(counts.same), static_cast<float>(counts.diff), 1);
+        return score::ShownPercent(raw);
+    };
+    int perfectRaw = 0, wrongRaw = 0, allWrongRaw = 0;
+    EXPECT_EQ(shown(resultPixels, perfectRaw), 100);
+    EXPECT_EQ(score::StarsForPercent(100), 3);
+    shown(wrongPixels, wrongRaw);
+    EXPECT_LT(wrongRaw, perfectRaw);
+    for (std::size_t piece = 1; piece < Pieces().size(); ++piece)
+        Paint(piece, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    const std::shared_ptr<Texture2D> allWrong = capture::RenderToTexture(*objects.captureCamera, 1080, 1080);
+    ASSERT_TRUE(allWrong);
+    const int allWrongShown = shown(allWrong->Pixels32(), allWrongRaw);
+    EXPECT_EQ(allWrongRaw, 1);
+    EXPECT_EQ(score::StarsForPercent(allWrongShown), 1);
 }
 
 std::vector<LevelNameType> AllLevels() {
