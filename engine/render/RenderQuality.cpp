@@ -34,9 +34,9 @@ State& TheState() {
     return state;
 }
 
-// Two thirds of the screen's width and height: under half the pixels to shade, and the jelly's
-// edges and highlights still read cleanly once stretched back up.
-constexpr float LowSceneScale = 2.0f / 3.0f;
+// Six tenths of the screen's width and height: about a third of the pixels to shade, and the
+// jelly's edges and highlights still read cleanly once stretched back up.
+constexpr float LowSceneScale = 0.6f;
 
 RenderQualityTier Step(RenderQualityTier tier, int by) {
     return static_cast<RenderQualityTier>(std::clamp(static_cast<int>(tier) + by, 0, 2));
