@@ -1,4 +1,4 @@
-#include "game/scene/EmojiSheet.h"
+#include "game/art/EmojiSheet.h"
 
 #include "engine/math/Math.h"
 #include "engine/render/Texture.h"
