@@ -3,9 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/HalfFloat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace jm {
 namespace {
@@ -236,6 +238,13 @@ bool RenderTexture::SetPixelData(std::span<const float> data) {
         for (std::size_t i = 0; i < want; ++i)
             bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(data[i], 0.0f, 1.0f) * 255.0f));
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE, bytes.data());
+    } else if (f.type == GL_HALF_FLOAT) {
+        // Half the bytes of floats, and no conversion left to the driver (a browser copies an
+        // upload several times on its way to the GPU).
+        std::vector<std::uint16_t> halves(want);
+        for (std::size_t i = 0; i < want; ++i)
+            halves[i] = HalfFromFloat(data[i]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, halves.data());
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_FLOAT, data.data());
     }

@@ -1,12 +1,15 @@
 #include "engine/render/RenderTexture.h"
 
 #include "engine/render/Graphics.h"
+#include "engine/render/HalfFloat.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace jm {
 namespace {
@@ -88,6 +91,49 @@ TEST_F(RenderTextureTest, SetPixelDataRoundTripsAndCopiesAcrossFormats) {
     test::LogCapture log;
     EXPECT_FALSE(source->SetPixelData(std::vector<float>(5, 0.0f)));
     EXPECT_TRUE(log.Contains("SetPixelData got 5 floats"));
+}
+
+TEST(HalfFloat, ConvertsWithRoundingToEvenAndKeepsTheSpecialValues) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        std::uint16_t half;
+    } cases[] = {
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {1.0f, 0x3c00},
+        {-2.0f, 0xc000},
+        {0.5f, 0x3800},
+        {65504.0f, 0x7bff},
+        {65519.0f, 0x7bff},
+        {65520.0f, 0x7c00},
+        {1e6f, 0x7c00},
+        {-inf, 0xfc00},
+        {6.103515625e-5f, 0x0400}, // the least normal
+        {5.9604645e-8f, 0x0001},   // the least subnormal
+        {2.9802322e-8f, 0x0000},   // half of it: a tie, to even (zero)
+        {4.5e-8f, 0x0001},
+        {1e-9f, 0x0000},
+        {1.0f + 1.0f / 2048.0f, 0x3c00}, // a tie between 1 and the next half: to even
+        {1.0f + 3.0f / 2048.0f, 0x3c02}, // a tie above an odd mantissa: up
+        {2047.0f, 0x67ff},
+        {2047.5f, 0x6800}, // a tie above the largest mantissa: a carry into the exponent
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HalfFromFloat(c.value), c.half) << c.value;
+    const std::uint16_t nan = HalfFromFloat(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(nan & 0x7c00, 0x7c00);
+    EXPECT_NE(nan & 0x03ff, 0);
+}
+
+TEST_F(RenderTextureTest, HalfFloatTargetsTakeFloatPixelData) {
+    auto target = RenderTexture::Create(2, 1, RenderTextureFormat::RGBA16F);
+    const std::vector<float> values = {0.25f, 1.0f, -3.5f, 1000.0f, 0.1f, 65504.0f, 0.0f, 1.0f / 3.0f};
+    ASSERT_TRUE(target->SetPixelData(values));
+    const std::vector<float> read = Graphics::ReadPixelsFloat(*target);
+    ASSERT_EQ(read.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(read[i], values[i], std::fabs(values[i]) * 1e-3f) << i;
 }
 
 TEST_F(RenderTextureTest, BlitIntoItselfIsRefused) {
