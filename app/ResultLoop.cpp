@@ -96,12 +96,12 @@ void ResultLoop::Take() {
     // The level end's order: the picture file, its record entry, then the stars.
     shots->TakeScreenshot([this, level, result, stars](const std::shared_ptr<Sprite>&) {
         assets->playerStorage.SetLevelStarCount(level, stars);
-        Log::Info("soak: result %d written (%d stars)", result, stars);
+        // The picture in memory is the one written to the file.
+        const std::shared_ptr<Texture2D>& picture = ScreenshotController::currentTexture;
+        Log::Info("soak: result %d written (%d stars, picture %016" PRIx64 ")", result, stars,
+                  picture ? PictureHash(picture->ToImage()) : 0);
         saving_ = false;
     });
-    if (saving_ && ScreenshotController::currentTexture)
-        Log::Info("soak: result %d picture %016" PRIx64, result,
-                  PictureHash(ScreenshotController::currentTexture->ToImage()));
 }
 
 } // namespace jm

@@ -4,11 +4,12 @@
 // and then its stars, each saved at once through the game's own storage. A few frames of dye go into
 // a piece before each photo, so that no two pictures are alike. For the kill soak (soak/): it kills
 // the game at random moments of these writes and checks the files against what the game logged:
-//     soak: record holds LEVEL with S stars         (once, when the record has been read)
-//     soak: result N taking (S stars)               (before the photo)
-//     soak: result N picture HASH                   (the photo's pixels, as the file will hold them)
-//     soak: result N written (S stars)              (picture and record both saved)
-// HASH is PictureHash of the decoded pixels (16 hexadecimal digits).
+//     soak: record holds LEVEL with S stars                (once, when the record has been read)
+//     soak: result N taking (S stars)                      (before the photo)
+//     soak: result N written (S stars, picture HASH)       (picture and record both saved)
+// HASH is PictureHash of the picture's pixels as the file holds them (16 hexadecimal digits). The
+// photo is read back and saturated after the frame that takes it, so its hash is known only with the
+// acknowledgement.
 
 #include "engine/core/Component.h"
 #include "engine/image/Image.h"

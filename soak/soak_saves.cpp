@@ -20,6 +20,7 @@
 #include "engine/image/Png.h"
 #include "engine/platform/Preferences.h"
 #include "game/profile/PlayerStorage.h"
+#include "game/result/CaptureCamera.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +55,7 @@ fs::path PictureFile(const fs::path& dir) {
 // result picture, by hash (none: no picture yet).
 struct Version {
     int stars = -1;
-    std::optional<std::uint64_t> picture;
+    std::optional<std::uint64_t> picture; // unknown for a result not yet acknowledged
 };
 
 struct Disk {
@@ -81,7 +82,8 @@ Disk ReadDisk(const fs::path& dir) {
     }
     Log::SetSink(std::move(previous));
     if (fs::exists(PictureFile(dir))) {
-        if (const auto picture = LoadPng(PictureFile(dir)))
+        const auto picture = LoadPng(PictureFile(dir));
+        if (picture && picture->width == capture::PictureSize && picture->height == capture::PictureSize)
             disk.held.picture = PictureHash(*picture);
         else
             disk.pictureUnreadable = true;
@@ -94,7 +96,7 @@ struct KillCounts {
     int during = 0;     // kills while a result was being saved (taken, not yet acknowledged)
     int between = 0;    // kills that left the folder ahead of the acknowledged version
     int results = 0;    // results the game acknowledged
-    int unverified = 0; // pictures taken but killed before their hash was logged
+    int unverified = 0; // new pictures of results killed before their acknowledgement
 };
 
 // One lane: CYCLES times, the game is started on DIR with its result loop and killed with SIGKILL
@@ -151,10 +153,9 @@ KillCounts KillLane(const fs::path& dir, int cycles, const std::vector<std::stri
                 if (!killAt)
                     killAt = Clock::now() +
                              std::chrono::microseconds(std::uniform_int_distribution<int>(0, 600000)(random));
-            } else if (std::sscanf(line.c_str(), "soak: result %d picture %llx", &n, &h) == 2) {
-                if (inFlight) inFlight->picture = h;
-            } else if (std::sscanf(line.c_str(), "soak: result %d written (%d stars)", &n, &s) == 2) {
-                if (inFlight) acked = *inFlight;
+            } else if (std::sscanf(line.c_str(), "soak: result %d written (%d stars, picture %llx)", &n, &s,
+                                   &h) == 3) {
+                acked = Version{s, h};
                 inFlight.reset();
                 ++counts.results;
             } else if ((line.rfind("warning: ", 0) == 0 || line.rfind("error: ", 0) == 0) &&
@@ -212,14 +213,15 @@ KillCounts KillLane(const fs::path& dir, int cycles, const std::vector<std::stri
 
         const Disk disk = ReadDisk(dir);
         const Version& held = disk.held;
-        const bool pictureNew = inFlight && held.picture && held.picture != acked.picture &&
-                                (!inFlight->picture || held.picture == inFlight->picture);
-        if (pictureNew && !inFlight->picture) ++counts.unverified;
+        // The photo of a result not yet acknowledged has no hash in the log: it must decode, at its size.
+        const bool pictureNew = inFlight && held.picture && held.picture != acked.picture;
+        if (pictureNew) ++counts.unverified;
         const bool starsNew = inFlight && held.stars == inFlight->stars && held.stars != acked.stars;
         const bool entryNew = acked.stars < 0 && held.stars == 0; // the entry, before its stars
         if (disk.troubled || disk.pictureUnreadable) {
             fault(counts.torn, cycle,
-                  disk.troubled ? "the store read with trouble: " + disk.why : "the picture does not decode");
+                  disk.troubled ? "the store read with trouble: " + disk.why
+                                : "the picture does not decode at its size");
         } else if ((held.picture != acked.picture && !pictureNew) ||
                    (held.stars != acked.stars && !starsNew && !(entryNew && pictureNew))) {
             // Neither the acknowledged version nor the one being written.
@@ -274,8 +276,8 @@ int Kills(const fs::path& dir, int cycles, int lanes, const std::vector<std::str
         ::waitpid(pid, nullptr, 0);
     }
     std::printf("soak kills: %d cycles, %d torn, %d lost (the game killed %d times while saving a result, "
-                "%d times leaving the folder ahead of its log; %d results acknowledged, %d pictures "
-                "unverified)%s\n",
+                "%d times leaving the folder ahead of its log; %d results acknowledged, %d new pictures of "
+                "unacknowledged results)%s\n",
                 total.cycles, total.torn, total.lost, total.during, total.between, total.results,
                 total.unverified,
                 complete && total.cycles == cycles ? "" : "; FAILED (a lane did not finish)");
