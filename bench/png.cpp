@@ -313,7 +313,8 @@ void BM_CaptureMainThread(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
-// The same as SaveScreenshot with libpng's encoder in place of ours, all on the calling thread.
+// The same as SaveScreenshot (the saturation included) with libpng's encoder in place of ours, all
+// on the calling thread.
 void BM_CaptureEncodeWriteLibpng(benchmark::State& state) {
     LevelShot* shot = ShotOrSkip(state);
     if (!shot) return;
@@ -325,6 +326,7 @@ void BM_CaptureEncodeWriteLibpng(benchmark::State& state) {
             state.SkipWithError("capture failed");
             break;
         }
+        capture::SaturateToJellyColors(*texture, TheRig().assets->colorsStorage); // as SaveScreenshot does
         const std::vector<std::uint8_t> png = EncodeWithLibpng(texture->ToImage());
         if (png.empty() || !WriteBytes(path, png)) state.SkipWithError("libpng encode or write failed");
     }

@@ -24,10 +24,11 @@ namespace {
 // - the Up filter on every row: rows of flat colour and the transparent margins become runs of
 //   zeros. Paeth gives files no smaller here and makes libspng's decoding of the level list's
 //   thumbnails nearly three times slower;
-// - zlib level 3, the fastest level whose matches span the soft gradients (from level 4 zlib
-//   matches lazily: twice the time); files 1.35x libpng's on average, worst 1.53x;
+// - zlib level 4: on the pictures as the game writes them (saturated to the jelly colours) level 3
+//   went over the budget for one level (1.64x); level 4 matches lazily, at about the same speed
+//   here: files 1.03x libpng's on average, worst 1.23x;
 // - strips of at least 64 rows: each strip restarts the dictionary, which costs little at that size.
-constexpr int CompressionLevel = 3;
+constexpr int CompressionLevel = 4;
 constexpr int MinStripRows = 64;
 constexpr int MaxStrips = 8;
 

@@ -12,13 +12,11 @@ namespace {
 
 bool buffersAllowed = true;
 
+#if !defined(JM_GL_WEB) // WebGL2 has no glMapBufferRange for reading: the browser reads synchronously
 bool BuffersUsable() {
-#if defined(JM_GL_WEB)
-    return false; // WebGL2 has no glMapBufferRange for reading
-#else
     return buffersAllowed && GraphicsDevice::Available();
-#endif
 }
+#endif
 
 } // namespace
 
