@@ -23,7 +23,6 @@ constexpr float RiseHeight = 2.0f; // world y the syringe rises to before each f
 constexpr float RiseTime = 0.2f;   // seconds
 constexpr float FlightTime = 0.5f; // seconds
 constexpr float RefillTime = 0.2f; // seconds, also each half of a reload
-constexpr float DipDepth = 0.1f;   // the body's local y on a press
 constexpr float DipTime = 0.1f;    // seconds
 
 } // namespace

@@ -33,6 +33,7 @@ public:
     // Plunger heights (local y) and the reload's bottom.
     static constexpr float PressFull = 1.016519f;
     static constexpr float PressEmpty = -0.152f;
+    static constexpr float DipDepth = 0.1f; // how far a press dips the body, along its own y
     static constexpr float PressReload = -0.115f;
 
     // Editor-set.

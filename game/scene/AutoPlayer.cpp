@@ -167,6 +167,7 @@ bool FitTextureFrame(const JellyPieceController& piece, TextureFrame& frame) {
 struct Coverage {
     std::vector<Vector3> world;  // cell centre on the piece's top, per cell
     std::vector<bool> inside;    // the cell lies on the piece
+    std::vector<bool> holdable;  // the syringe's aim stays on the piece over the whole of a press here
     std::vector<bool> uncovered; // on the piece and not yet the wanted colour
 
     int Count() const { return static_cast<int>(std::count(uncovered.begin(), uncovered.end(), true)); }
@@ -188,6 +189,7 @@ Coverage CellsOf(const JellyPieceController& piece, const TextureFrame& frame) {
             cover.inside[c] = OnPiece(piece, at.x, at.z, hit);
         }
     cover.uncovered = cover.inside;
+    cover.holdable = cover.inside;
     return cover;
 }
 
@@ -222,7 +224,7 @@ int BestHold(const Coverage& cover) {
     int best = -1, bestCount = 0;
     for (int j = 0; j < CoverCells; ++j)
         for (int i = 0; i < CoverCells; ++i) {
-            if (!cover.inside[static_cast<std::size_t>(j) * CoverCells + i]) continue;
+            if (!cover.holdable[static_cast<std::size_t>(j) * CoverCells + i]) continue;
             int count = 0;
             for (int dj = -reach; dj <= reach; ++dj)
                 for (int di = -reach; di <= reach; ++di) {
@@ -366,6 +368,8 @@ Task AutoPlayer::PlayLevel(LevelNameType level) {
     Log::Info("autoplay: longest frame while finishing %.1f ms", longestFrameMs_);
     while (result->inPersentage) // the count-up
         co_await NextFrame();
+    Log::Info("autoplay: %s: %.0f of %.0f counted pixels match the example", ToString(level).c_str(),
+              result->samePixelsCount, result->samePixelsCount + result->diffPixelsCount);
     Log::Info("autoplay: %s stars=%d percent=%d frames=%ld", ToString(level).c_str(),
               UI_Panel_LevelEnd::GetStarCountFromProcent(result->percent), result->percent,
               Time::FrameCount() - levelStartFrame_);
@@ -520,17 +524,28 @@ Task AutoPlayer::ColourPiece(int index) {
     Coverage cover = CellsOf(*piece, frame);
     LookAt(*piece, record->color, cover);
     int holds = 0;
-    for (int attempt = 0; attempt < MaxHolds * 2 && holds < MaxHolds; ++attempt) {
+    for (int attempt = 0; attempt < CoverCells * CoverCells && holds < MaxHolds; ++attempt) {
         const int cell = BestHold(cover);
         if (cell < 0) break;
         const Vector3 point = cover.world[static_cast<std::size_t>(cell)];
-        // The syringe goes where its aim meets the piece's top over this point.
+        // The syringe goes where its aim meets the piece's top over this point once a press has
+        // dipped the needle (along the syringe's tilted axis, so the aim moves with it); the aim
+        // must stay on this piece all the way down, or the dye goes into a neighbour.
         const Transform& from = aim->rayObject->GetTransform();
         const Vector3 origin = from.Position(), direction = -from.Forward();
         const Vector3 at = syringe->GetTransform().Position();
+        const Vector3 dip =
+            syringe->GetTransform().Rotation() * Vector3(0.0f, -SyringeController::DipDepth, 0.0f);
         Vector3 offset(0.0f);
         if (std::abs(direction.y) > 1e-4f)
-            offset = origin + direction * ((point.y - origin.y) / direction.y) - at;
+            offset =
+                origin + direction * ((point.y - origin.y) / direction.y) - at + Vector3(dip.x, 0.0f, dip.z);
+        Vector3 unused;
+        if (!OnPiece(*piece, point.x - dip.x, point.z - dip.z, unused) ||
+            !OnPiece(*piece, point.x - dip.x * 0.5f, point.z - dip.z * 0.5f, unused)) {
+            cover.holdable[static_cast<std::size_t>(cell)] = false;
+            continue;
+        }
         co_await SteerSyringe(Vector3(point.x - offset.x, at.y, point.z - offset.z));
         co_await NextFrame();
         for (int wait = 0; wait < 10 && !gamePanel->canPushButton; ++wait)
@@ -538,8 +553,7 @@ Task AutoPlayer::ColourPiece(int index) {
         // Only where the aim is on this piece: anywhere else the colour would go into a neighbour.
         const Collider* aimed = aim->Hit().collider.Get();
         if (!gamePanel->canPushButton || !aimed || &aimed->GetTransform() != &piece->GetTransform()) {
-            cover.inside[static_cast<std::size_t>(cell)] = false;
-            cover.uncovered[static_cast<std::size_t>(cell)] = false;
+            cover.holdable[static_cast<std::size_t>(cell)] = false;
             continue;
         }
         co_await Inject(HoldSeconds * holdScale);
