@@ -97,6 +97,8 @@ void BoxController::ShowPhoto(unsigned run) {
     if (GameObject* join = pointJoinPhoto.Get()) {
         s.Append(Tweens::LocalMove(t, join->GetTransform().LocalPosition(), durationJoinPhoto));
         s.Join(Tweens::LocalRotate(t, join->GetTransform().LocalEulerAngles(), 0.2f));
+        // It lands at the join point's size too (a label on the box's lid).
+        s.Join(Tweens::Scale(t, join->GetTransform().LocalScale(), durationJoinPhoto));
     }
     s.OnComplete([this, run] { EndBoxAnimation(run); });
     Keep(s);

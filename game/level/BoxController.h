@@ -7,7 +7,7 @@
 //   0.5      "Open" trigger: the animator closes the lid over the mould
 //   1.5      the state's length L is measured; the photo gets the result picture and the level name
 //   L + 0.5  the photo pops up at its show point (0.2 s), is held for durationShowPhoto,
-//   L + 3.7  then slides to its join point (durationJoinPhoto)
+//   L + 3.7  then slides to its join point, taking its rotation and size (durationJoinPhoto)
 //   L + 4.7  after 0.5 s the box flies up to y = 20 (0.5 s), and the photo, stuck on it, flies up
 //            off the screen with it and is hidden
 //   L + 5.2  success sound, emoji and confetti

@@ -1,13 +1,15 @@
 #pragma once
 // The scripted player (--autoplay): plays levels through the same pointer stream a player's touches
-// take. It only reads the scene to know where to press (camera projections, the canvas's rectangles)
-// and hands every press, move and release to `send`, which feeds the platform's input queue.
+// take. It only reads the scene to know where to press and what it would see (camera projections,
+// the canvas's rectangles, rays, a piece's painted texture) and hands every press, move and release
+// to `send`, which feeds the platform's input queue.
 //
 // For each level: drag every loose piece onto its place (the pointer is steered each frame from the
 // piece's projected position towards its place's, whatever the drag's ratio), wait for the syringe,
 // then for every piece pick its colour on the palette (scrolling the strip when the entry is out of
-// view), steer the syringe with the stick over a grid of points on the piece and hold the inject
-// button at each, press finish, wait for the result, log
+// view) and, until no part of the piece is left to colour, steer the syringe with the stick to where
+// a hold would colour the most of what is left (where a press keeps the aim on the piece) and hold
+// the inject button there; then press finish, wait for the result, log
 //     autoplay: LEVEL stars=N percent=P frames=F
 // and press back. With `all` it then starts the next level in list order; after the last it quits
 // with 0. No progress for 30 s of game time: a message and quit with 1.

@@ -34,6 +34,7 @@ protected:
         show->GetTransform().SetLocalPosition(Vector3(0, 1, 0));
         join = scene.CreateGameObject("Join");
         join->GetTransform().SetLocalPosition(Vector3(0, 5, 0));
+        join->GetTransform().SetLocalScale(Vector3(0.6f));
         label = scene.CreateGameObject("Name")->AddComponent<Text>();
         box = boxObject->AddComponent<BoxController>();
         box->dependencyContainerSO = &registry;
@@ -88,8 +89,9 @@ TEST_F(BoxControllerTest, TimelineEndsWithLevelFinishAfterTheStateLengthPlusSeve
     Run(openLength + 0.75f - elapsed); // L + 0.75: the photo has grown at its show point
     EXPECT_NEAR(photo->GetTransform().LocalScale().x, 1.0f, 1e-4f);
     EXPECT_NEAR(photo->GetTransform().LocalPosition().y, 1.0f, 1e-4f);
-    Run(openLength + 4.3f - elapsed); // photo in place at its join point
+    Run(openLength + 4.3f - elapsed); // photo in place at its join point, at its size
     EXPECT_NEAR(photo->GetTransform().LocalPosition().y, 5.0f, 1e-4f);
+    EXPECT_NEAR(photo->GetTransform().LocalScale().x, 0.6f, 1e-4f);
     Run(openLength + 5.3f - elapsed);
     EXPECT_NEAR(box->GetTransform().Position().y, 20.0f, 1e-4f);
     // The photo flew up with the box and is gone before the level-end panel and the list appear.
