@@ -168,6 +168,10 @@ void SetScissor(bool enabled, int x, int y, int width, int height) {
     glScissor(x, y, width, height);
 }
 
+void SetScissorRect(int x, int y, int width, int height) {
+    glScissor(x, y, width, height);
+}
+
 void BindTexture(int unit, unsigned int texture) {
     if (unit != 0) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);

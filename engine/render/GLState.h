@@ -50,6 +50,8 @@ void SetViewport(int x, int y, int width, int height);
 // Scissor test on the rectangle (pixels, lower-left origin), or off. Whoever turns it on turns it
 // off again when done.
 void SetScissor(bool enabled, int x = 0, int y = 0, int width = 0, int height = 0);
+// Moves the rectangle of a scissor test that is on.
+void SetScissorRect(int x, int y, int width, int height);
 // Binds a 2D texture to texture unit `unit`; unit 0 is the active one afterwards, as the rest of the
 // module expects.
 void BindTexture(int unit, unsigned int texture);

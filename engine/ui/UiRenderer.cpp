@@ -244,7 +244,10 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
             const int x1 = static_cast<int>(std::ceil(b.clip.XMax())),
                       y1 = static_cast<int>(std::ceil(b.clip.YMax()));
             if (x1 <= x0 || y1 <= y0) continue;
-            gl::SetScissor(true, x0, y0, x1 - x0, y1 - y0);
+            if (scissor)
+                gl::SetScissorRect(x0, y0, x1 - x0, y1 - y0);
+            else
+                gl::SetScissor(true, x0, y0, x1 - x0, y1 - y0);
             scissor = true;
         } else if (scissor) {
             gl::SetScissor(false);
