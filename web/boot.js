@@ -20,6 +20,14 @@
     return args;
   }
 
+  // The canvas has devicePixelRatio pixels to a CSS pixel, up to two: a phone's third is hardly
+  // seen at arm's length and would cost more than twice the fill.
+  const maxPixelRatio = 2;
+  const ratio = Object.getOwnPropertyDescriptor(window, "devicePixelRatio");
+  if (ratio && ratio.get && ratio.configurable)
+    Object.defineProperty(window, "devicePixelRatio",
+      { get: () => Math.min(ratio.get.call(window) || 1, maxPixelRatio), configurable: true });
+
   for (const type of ["touchstart", "touchmove", "touchend", "gesturestart", "dblclick", "contextmenu"])
     canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
   document.addEventListener("contextmenu", (e) => e.preventDefault());

@@ -1,7 +1,7 @@
 // Browser tests of the WebAssembly build: serves build/web/site on 127.0.0.1, drives Debian's
 // headless Chromium (software WebGL2 through SwiftShader) with puppeteer-core, and checks the page
-// loads cleanly, shows the game, takes a touch drag, keeps a finished level across a reload, and
-// survives a corrupted save in IndexedDB.
+// loads cleanly, shows the game, takes a touch drag, keeps a finished level across a reload,
+// survives a corrupted save in IndexedDB, and keeps the canvas to two pixels per CSS pixel.
 import { readFileSync, writeFileSync } from "node:fs";
 import { join, normalize } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -131,6 +131,13 @@ async function main() {
     const files = await page.evaluate(() => FS.readdir("/data"));
     check("a corrupt store is kept aside", files.some((f) => /prefs\.json\.corrupt/.test(f)), files.join(", "));
     writeFileSync(join(outDir, "web-files.txt"), files.join("\n"));
+
+    // 5. A phone's third pixel per CSS pixel is not drawn: the canvas stops at two.
+    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    await page.goto(base, { waitUntil: "load" });
+    await page.waitForFunction("window.jellyReady === true", { timeout: 60000 });
+    const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    check("at three device pixels per CSS pixel the canvas has two", canvas[0] === 720 && canvas[1] === 1280, canvas.join(" x "));
   } finally {
     await browser.close();
     server.close();
