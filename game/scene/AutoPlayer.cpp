@@ -38,7 +38,7 @@ namespace {
 constexpr float HoldSeconds = 0.5f;  // inject button held at each point
 constexpr float DragStepPixels = 24; // largest pointer step of a piece drag, per frame
 constexpr int CoverCells = 40;       // the piece's texture is judged on this many cells a side
-constexpr float DyeReach = 0.16f;    // texture units around a hold that it colours through
+constexpr float DyeReach = 0.2f;     // texture units around a hold that it colours through
 constexpr int DoneTolerance = 8;     // bytes per channel: a texel this close to the colour is done
 constexpr int MaxHolds = 40;         // holds per piece before it moves on
 
