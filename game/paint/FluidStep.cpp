@@ -42,6 +42,10 @@ float FluidStep::DiffusionAlpha(float deltaTime, int resolution, float viscosity
     return static_cast<float>(std::min(alpha, static_cast<double>(MaxDiffusionAlpha)));
 }
 
+bool FluidStep::DiffusionChangesField(float alpha) {
+    return !(alpha >= StillDiffusionAlpha);
+}
+
 FluidDye FluidStep::Dye(const FluidFrame& frame) {
     const float k = frame.injection ? 0.0f : FarAway;
     FluidDye dye;
@@ -69,10 +73,13 @@ void FluidStep::SolveVelocity(ComputeShader& compute, FluidVelocityBuffers& b, c
     compute.SetFloat("Alpha", alpha);
     compute.SetFloat("Beta", alpha + 4.0f);
 
-    compute.CopyTexture(b.V2, b.V1);
+    // V1 is only the diffusion's right-hand side here (PFinish writes all of it at the end).
+    const bool diffuses = DiffusionChangesField(alpha);
+    if (diffuses) compute.CopyTexture(b.V2, b.V1);
+    const int diffusionIterations = diffuses ? frame.iteration : 0;
 
     compute.SetTexture(FluidKernels::Jacobi2, "B2_in", b.V1);
-    for (int i = 0; i < frame.iteration; ++i) {
+    for (int i = 0; i < diffusionIterations; ++i) {
         compute.SetTexture(FluidKernels::Jacobi2, "X2_in", b.V2);
         compute.SetTexture(FluidKernels::Jacobi2, "X2_out", b.V3);
         compute.Dispatch(FluidKernels::Jacobi2, g, g, 1);

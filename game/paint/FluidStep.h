@@ -9,7 +9,9 @@
 //   V2 -> V3 with ForceVector; PSetup V3 -> divergence in V2, zero pressure in P1; Alpha = -h^2,
 //   Beta = 4; Jacobi1 with B1 = V2, `iteration` times P1 -> P2 -> P1; PFinish V3, P1 -> V1.
 //   Then the dye pass from colorRT1 into colorRT2 along V1, and the two colour buffers swap.
-// That is 4 + 4 * iteration dispatches and one copy. Nothing here allocates.
+// That is 4 + 4 * iteration dispatches and one copy. Nothing here allocates. When the viscosity is
+// so low that the diffusion cannot move a value (see DiffusionChangesField), its copy and its
+// 2 * iteration dispatches are left out: the advected field goes straight on to the force.
 // Run does all of it on the CPU. A painter on a GPU compute backend calls SolveVelocity, then draws
 // the colour shader's pass 0 itself (with the values of Dye()) and swaps its colour buffers.
 
@@ -79,6 +81,14 @@ public:
     // would make it infinite and the solve NaN; it is capped at a value where the solve returns its
     // right-hand side unchanged.
     static float DiffusionAlpha(float deltaTime, int resolution, float viscosity);
+
+    // Starting from its right-hand side b, every Jacobi sweep of the diffusion moves a value by at most
+    // |neighbours - 4 b| / (Alpha + 4) <= 8 max|b| / Alpha, and the sweeps converge to within that of b.
+    // From this Alpha on that is below a float's rounding of the field's largest value (8 * 2^24, about
+    // 1.3e8, would do; this keeps a margin), so the solve is left out. The game's viscosities (Alpha well
+    // below 100 on its grid) still diffuse; a viscosity of 0 does not.
+    static constexpr float StillDiffusionAlpha = 1e9f;
+    static bool DiffusionChangesField(float alpha);
 
     // The dye pass's values: the origin moves FarAway off the texture while not injecting.
     static FluidDye Dye(const FluidFrame& frame);

@@ -6,8 +6,10 @@
 #include "engine/compute/CpuComputeBackend.h"
 #include "game/paint/FluidKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace jm {
@@ -120,6 +122,63 @@ TEST(FluidStepTest, ZeroViscosityOrTimeStepKeepsTheFieldFinite) {
                 ASSERT_TRUE(std::isfinite(c.x) && std::isfinite(c.w)) << viscosity << " " << dt;
             }
     }
+}
+
+// A viscosity too low to move any value skips the diffusion: the frames come out as when the solve
+// runs just below the skip's threshold (where a sweep moves a value by less than the field's
+// rounding), and the game's viscosities still run every sweep.
+TEST(FluidStepTest, DiffusionThatCannotMoveTheFieldIsSkipped) {
+    constexpr int R = 16;
+    const auto stir = [&](float viscosity) {
+        auto p = std::make_unique<Painter>(R);
+        p->colors.colorRT1->Fill(Vector4(1.0f));
+        FluidFrame frame;
+        frame.deltaTime = Dt;
+        frame.viscosity = viscosity;
+        frame.iteration = 6;
+        frame.exponent = 60.0f;
+        frame.injection = true;
+        frame.color = Color(0.9f, 0.2f, 0.3f, 1.0f);
+        for (const Vector2 push : {Vector2(0.4f, 0.1f), Vector2(-0.2f, 0.3f), Vector2(0.1f, -0.5f)}) {
+            frame.input = push * 0.3f;
+            frame.forceVector =
+                FluidStep::ForceVector(true, false, frame.input, frame.input, push, 600.0f, Dt);
+            FluidStep::Run(p->compute, p->buffers, p->colors, frame);
+        }
+        return p;
+    };
+    // Alpha = dt^3 / (R^2 viscosity): half the skip's threshold, so this one runs its sweeps.
+    const float runsViscosity = Dt * Dt * Dt / (R * R * 0.5f * FluidStep::StillDiffusionAlpha);
+    ASSERT_TRUE(FluidStep::DiffusionChangesField(FluidStep::DiffusionAlpha(Dt, R, runsViscosity)));
+    const auto skipped = stir(0.0f);
+    const auto ran = stir(runsViscosity);
+    EXPECT_EQ(ran->compute.DispatchCount(), 3 * FluidStep::DispatchesPerFrame(6));
+    EXPECT_EQ(skipped->compute.DispatchCount(), 3 * (FluidStep::DispatchesPerFrame(6) - 2 * 6));
+    EXPECT_EQ(skipped->compute.CopyCount(), 0);
+
+    float largest = 0.0f;
+    for (int y = 0; y < R; ++y)
+        for (int x = 0; x < R; ++x) {
+            const Vector4 v = ran->buffers.V1.Get(x, y);
+            largest = std::max({largest, std::fabs(v.x), std::fabs(v.y)});
+        }
+    ASSERT_GT(largest, 1e-3f); // the field really moved
+    const float rounding = 4.0f * largest * std::numeric_limits<float>::epsilon();
+    for (int y = 0; y < R; ++y)
+        for (int x = 0; x < R; ++x) {
+            const Vector4 a = skipped->buffers.V1.Get(x, y), b = ran->buffers.V1.Get(x, y);
+            ASSERT_NEAR(a.x, b.x, rounding) << x << "," << y;
+            ASSERT_NEAR(a.y, b.y, rounding) << x << "," << y;
+            const Vector4 ca = skipped->colors.colorRT1->Get(x, y), cb = ran->colors.colorRT1->Get(x, y);
+            ASSERT_NEAR(ca.y, cb.y, 1e-3f) << x << "," << y; // half floats
+        }
+
+    // The game's viscosities, on its grid and on a small one, still diffuse.
+    for (const float viscosity : {1e-9f, 1e-10f})
+        for (const int resolution : {16, 512})
+            EXPECT_TRUE(
+                FluidStep::DiffusionChangesField(FluidStep::DiffusionAlpha(Dt, resolution, viscosity)))
+                << viscosity << " " << resolution;
 }
 
 } // namespace
