@@ -14,8 +14,11 @@ namespace {
 thread_local bool insideLoop = false;
 
 using Clock = std::chrono::steady_clock;
-constexpr auto WorkerSpin = std::chrono::microseconds(200);  // before an idle worker sleeps
-constexpr auto CallerSpin = std::chrono::microseconds(2000); // before a waiting caller sleeps
+// Spinning only pays while the thread waited for is running: a loop's chunks take tens of
+// microseconds and the painter's loops follow each other within microseconds. Past these a thread
+// sleeps on a futex (std::atomic wait), so an oversubscribed machine (or a phone) gets its cores back.
+constexpr auto WorkerSpin = std::chrono::microseconds(100); // before an idle worker sleeps
+constexpr auto CallerSpin = std::chrono::microseconds(300); // before a waiting caller sleeps
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -59,11 +62,9 @@ ThreadPool::ThreadPool(int participants) {
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard lock(sleepMutex_);
-        stop_.store(true);
-    }
-    workerWake_.notify_all();
+    stop_.store(true);
+    loop_.generation.fetch_add(1); // wakes every sleeping worker, which then sees stop_
+    loop_.generation.notify_all();
     for (std::thread& t : workers_)
         t.join();
 }
@@ -89,6 +90,7 @@ bool ThreadPool::TryRunChunk(int chunk, std::uint32_t generation) {
         if (begin < end) job(begin, end);
     }
     c.done.store(generation); // releases the chunk's results to the caller
+    if (unfinished_.fetch_sub(1) == 1 && callerSleeping_.load()) unfinished_.notify_one();
     return true;
 }
 
@@ -103,23 +105,20 @@ void ThreadPool::WorkerLoop(int index) {
     for (;;) {
         auto idle = [&] { return loop_.generation.load(std::memory_order_acquire) == seen && !stop_.load(); };
         if (!SpinWhile(idle, WorkerSpin)) {
-            std::unique_lock lock(sleepMutex_);
+            // The caller looks at sleepingWorkers_ after publishing a loop, and the wait returns at
+            // once if the generation has moved on: no loop is missed either way.
             sleepingWorkers_.fetch_add(1);
-            workerWake_.wait(lock, [&] { return loop_.generation.load() != seen || stop_.load(); });
+            loop_.generation.wait(seen);
             sleepingWorkers_.fetch_sub(1);
         }
         if (stop_.load()) return;
         seen = loop_.generation.load(std::memory_order_acquire);
         // Own chunk first, then (in a plain loop) any chunk whose thread has not started it yet. A
         // worker that slept through a whole loop finds every chunk taken and waits again.
-        bool ran = TryRunChunk(index, seen);
+        TryRunChunk(index, seen);
         if (!loop_.team.load(std::memory_order_relaxed))
             for (int k = 1; k < size_; ++k)
-                ran |= TryRunChunk((index + k) % size_, seen);
-        if (ran && callerSleeping_.load()) {
-            { std::lock_guard lock(sleepMutex_); }
-            callerWake_.notify_one();
-        }
+                TryRunChunk((index + k) % size_, seen);
     }
 }
 
@@ -130,10 +129,14 @@ void ThreadPool::WaitForChunks(std::uint32_t generation) {
         return false;
     };
     if (SpinWhile(pending, CallerSpin)) return;
-    std::unique_lock lock(sleepMutex_);
+    // The thread that finishes the last chunk wakes the caller if it saw callerSleeping_; if it did
+    // not, the caller's wait finds unfinished_ changed and returns at once.
     callerSleeping_.store(true);
-    callerWake_.wait(lock, [&] { return !pending(); });
+    for (int left = unfinished_.load(); left != 0; left = unfinished_.load())
+        unfinished_.wait(left);
     callerSleeping_.store(false);
+    while (pending()) // unfinished_ reaches 0 after the last done flag; this only orders the reads
+        CpuRelax();
 }
 
 void ThreadPool::Run(const RangeFunction& fn, int count, bool team) {
@@ -143,12 +146,10 @@ void ThreadPool::Run(const RangeFunction& fn, int count, bool team) {
     loop_.job.store(&fn, std::memory_order_relaxed);
     loop_.jobCount.store(count, std::memory_order_relaxed);
     loop_.team.store(team, std::memory_order_relaxed);
+    unfinished_.store(size_, std::memory_order_relaxed);
     const std::uint32_t generation = loop_.generation.load(std::memory_order_relaxed) + 1;
     loop_.generation.store(generation); // publishes the job
-    if (sleepingWorkers_.load() > 0) {
-        { std::lock_guard lock(sleepMutex_); }
-        workerWake_.notify_all();
-    }
+    if (sleepingWorkers_.load() > 0) loop_.generation.notify_all();
 
     TryRunChunk(0, generation);
     if (!team)

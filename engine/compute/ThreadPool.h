@@ -9,12 +9,12 @@
 // RunTeam(fn) runs fn(member, teamSize) once on every participant at the same time, for work whose
 // members wait for each other; no member's share is ever taken over.
 // Neither allocates: fn is passed by reference, never copied into a std::function. Workers spin
-// briefly after a loop (loops tend to come in bursts) and then sleep. One loop runs at a time; a loop
+// briefly after a loop (loops tend to come in bursts) and then sleep on a futex-style wait, as does a
+// caller whose loop is still running after a short spin. One loop runs at a time; a loop
 // started from inside a running one runs inline on the calling thread (as a team of one).
 // fn must not throw. Workers run with denormal floats flushed to zero.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -102,12 +102,9 @@ private:
     std::mutex callerMutex_; // one loop at a time
     LoopState loop_;
     alignas(64) std::atomic<int> sleepingWorkers_{0};
+    alignas(64) std::atomic<int> unfinished_{0}; // chunks of the current loop not yet done
     std::atomic<bool> callerSleeping_{false};
     std::atomic<bool> stop_{false};
-
-    std::mutex sleepMutex_;
-    std::condition_variable workerWake_;
-    std::condition_variable callerWake_;
 };
 
 } // namespace jm

@@ -60,6 +60,28 @@ TEST(ThreadPoolTest, WorksAfterIdlePause) {
     EXPECT_EQ(sum.load(), 300);
 }
 
+// A chunk that runs far longer than the caller spins for: the caller sleeps and is woken by whoever
+// finishes last, with every chunk's writes visible; and loops keep coming through after it.
+TEST(ThreadPoolTest, CallerWaitsForASlowChunk) {
+    for (bool team : {false, true}) {
+        ThreadPool pool(4);
+        for (int round = 0; round < 5; ++round) {
+            std::vector<int> written(4, 0);
+            const auto slowLast = [&](int begin, int end) {
+                if (end == 4 && begin < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                for (int i = begin; i < end; ++i)
+                    written[i] = round + 1;
+            };
+            if (team)
+                pool.RunTeam([&](int member, int) { slowLast(member, member + 1); });
+            else
+                pool.ParallelFor(4, slowLast);
+            for (int v : written)
+                ASSERT_EQ(v, round + 1) << "team " << team;
+        }
+    }
+}
+
 TEST(ThreadPoolTest, NestedLoopRunsInline) {
     ThreadPool pool(4);
     std::atomic<int> inner{0};
