@@ -35,6 +35,9 @@
 #include <cstdlib>
 #include <limits>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__SSE2__)
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -154,6 +157,14 @@ int main(int argc, char** argv) {
     // A settling wobble or a fading swirl would otherwise crawl through denormal floats.
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
+#if defined(__GLIBC__)
+    // Pictures of 1080 x 1080 and the painter's layers come and go with every level. Once the first
+    // such block is freed, glibc would raise its mapping threshold past their size and keep them in
+    // its heaps, where they fragment: over seven levels 140 MB of free heap stayed resident, and
+    // the resident set kept growing from level to level. At a fixed threshold they are mapped and
+    // given back when freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
     std::string error;
     const auto options = ParseOptions(argc, argv, error);
