@@ -24,10 +24,10 @@ function colouringWindows(done) {
   return (line) => {
     if (/autoplay: waiting for the syringe/.test(line)) colouring = true;
     else if (/autoplay: waiting for the finish button/.test(line)) { if (colouring) finish(); colouring = false; }
-    const m = /frames: \d+ in \d+ ms, ([\d.]+) ms a frame/.exec(line);
+    const m = /frames: \d+ in \d+ ms, ([\d.]+) ms a frame, ([\d.]+) ms of it in the loop/.exec(line);
     if (!m || !colouring) return;
     if (!skipped) { skipped = true; return; } // straddles the start of the colouring
-    windows.push(Number(m[1]));
+    windows.push({ frame: Number(m[1]), loop: Number(m[2]) });
     if (windows.length >= windowsWanted) finish();
   };
 }
@@ -75,11 +75,16 @@ async function runBrowser() {
   }
 }
 
+// Each window's mean time between frames, and how much of it the game's own loop took (in a
+// browser the GPU process works beside the page, so the rest is mostly waiting on it).
+const show = (name, windows) =>
+  console.log(`${name} colouring frames (ms, 60-frame means, loop in brackets): ` +
+    windows.map((w) => `${w.frame.toFixed(1)} (${w.loop.toFixed(1)})`).join(" "));
 const nativeWindows = await runNative();
-console.log(`native colouring frames (ms, 60-frame means): ${nativeWindows.map((w) => w.toFixed(1)).join(" ")}`);
+show("native", nativeWindows);
 const browserWindows = await runBrowser();
-console.log(`browser colouring frames (ms, 60-frame means): ${browserWindows.map((w) => w.toFixed(1)).join(" ")}`);
-const n = median(nativeWindows), b = median(browserWindows);
+show("browser", browserWindows);
+const n = median(nativeWindows.map((w) => w.frame)), b = median(browserWindows.map((w) => w.frame));
 console.log(`native colouring frame: ${n.toFixed(1)} ms`);
 console.log(`browser colouring frame: ${b.toFixed(1)} ms`);
 console.log(`browser vs native: ${(b / n).toFixed(2)} x`);
