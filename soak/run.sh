@@ -75,8 +75,9 @@ line=$(awk -v levels="$levels" -v wanted="$levels_wanted" -v code="$code" -v aft
       printf "soak memory: %d of %d levels played (exit %d); FAILED\n", levels, wanted, code; exit 1 }
     growth = 100.0 * (peak - base) / base
     first = ""; last = ""
-    for (i = 1; i <= 10 && i <= levels; ++i) first = first sprintf(" %.0f", rss[i] / 1024)
-    for (i = levels - 9; i <= levels; ++i) if (i >= 1) last = last sprintf(" %.0f", rss[i] / 1024)
+    # (The last level may have no sample: the game quits right after it.)
+    for (i = 1; i <= 10 && i <= levels; ++i) if (i in rss) first = first sprintf(" %.0f", rss[i] / 1024)
+    for (i = levels - 9; i <= levels; ++i) if (i >= 1 && (i in rss)) last = last sprintf(" %.0f", rss[i] / 1024)
     printf "soak memory: %d levels in %d s, %.0f MB after level %d, at most %.0f MB later (%+.1f %%)%s\n",
       levels, seconds, base / 1024, after, peak / 1024, growth, growth <= 5 ? "" : "; FAILED (more than 5 %)"
     printf "  resident MB, first ten levels:%s; last ten:%s\n", first, last > "/dev/stderr"
