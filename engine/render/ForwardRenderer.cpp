@@ -39,7 +39,6 @@ struct Ids {
     int shadowMatrix = Shader::PropertyToID("jm_ShadowMatrix");
     int shadowParams = Shader::PropertyToID("jm_ShadowParams");
     int shadowMap = Shader::PropertyToID("jm_ShadowMap");
-    int shadowTaps = Shader::PropertyToID("jm_ShadowTaps");
 };
 
 const Ids& GetIds() {
@@ -156,7 +155,7 @@ struct ShadowState {
 std::uint64_t shadowMapRenders = 0;
 
 void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters);
-void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness, int tapCount,
+void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
                       const std::shared_ptr<ShadowMap>& map);
 
 bool IsShadowCaster(const MeshRenderer& r, const Scene& scene, const Light& light) {
@@ -192,7 +191,7 @@ void RenderShadowMap(Scene& scene, Light& light) {
         last.resolution = resolution;
         std::swap(last.casters, casters);
     }
-    SetShadowGlobals(light, vp, softness, quality.shadowTaps, map);
+    SetShadowGlobals(light, vp, softness, map);
 }
 
 void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters) {
@@ -222,7 +221,7 @@ void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& cas
     glBindVertexArray(0);
 }
 
-void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness, int tapCount,
+void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
                       const std::shared_ptr<ShadowMap>& map) {
     const Ids& ids = GetIds();
     // Clip space -> texture coordinates and depth in 0..1.
@@ -231,10 +230,6 @@ void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness, i
     SetMatrix(ids.shadowMatrix, bias * vp);
     SetVector(ids.shadowParams, Vector4(std::clamp(light.ShadowStrength(), 0.0f, 1.0f), light.ShadowBias(),
                                         light.ShadowNormalBias(), softness));
-    ShaderValue taps;
-    taps.type = ShaderPropertyType::Float;
-    taps.vector = Vector4(static_cast<float>(tapCount));
-    Shader::SetGlobal(ids.shadowTaps, taps);
     ShaderValue texture;
     texture.type = ShaderPropertyType::Texture;
     texture.texture = map;

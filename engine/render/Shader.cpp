@@ -6,10 +6,12 @@
 #include "engine/render/GL.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/ShaderInternal.h"
 #include "engine/render/ShadowMap.h"
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -123,7 +125,6 @@ uniform vec3 jm_AmbientSky;       // ambient light from above ...
 uniform vec3 jm_AmbientGround;    // ... and from below
 uniform mat4 jm_ShadowMatrix;     // world -> shadow map texture coordinates and depth (0..1)
 uniform vec4 jm_ShadowParams;     // (strength, depth bias, normal offset in world units, softness in texels)
-uniform float jm_ShadowTaps;      // filter taps of the soft shadow, 1..12 (0: all)
 vec3 jm_ObjectToWorldPos(vec3 p) { return (jm_ObjectToWorld * vec4(p, 1.0)).xyz; }
 vec3 jm_ObjectToWorldNormal(vec3 n) { return normalize(transpose(mat3(jm_WorldToObject)) * n); }
 vec4 jm_WorldToClipPos(vec3 p) { return jm_MatrixVP * vec4(p, 1.0); }
@@ -151,10 +152,13 @@ float jm_Shadow(vec3 worldPos, vec3 worldNormal) {
         vec2(0.473, -0.480), vec2(-0.840, -0.074), vec2(0.962, -0.195), vec2(-0.203, 0.621),
         vec2(0.185, -0.893), vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933),
         vec2(-0.792, -0.598));
-    int count = jm_ShadowTaps > 0.5 ? min(int(jm_ShadowTaps + 0.5), 12) : 12;
+    // The tap count is fixed when the program is built (JM_SHADOW_TAPS, from the quality tier), so the
+    // loop unrolls and every tap's offset is a constant: a software rasteriser then shades the lit
+    // surfaces in about two thirds of the time a count read from a uniform takes.
+    float z = p.z - jm_ShadowParams.y;
     float lit = 0.0;
-    for (int i = 0; i < count; ++i) lit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, p.z - jm_ShadowParams.y));
-    return mix(1.0, lit / float(count), jm_ShadowParams.x);
+    for (int i = 0; i < JM_SHADOW_TAPS; ++i) lit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, z));
+    return mix(1.0, lit * (1.0 / float(JM_SHADOW_TAPS)), jm_ShadowParams.x);
 }
 )";
 
@@ -175,10 +179,11 @@ Shader::Shader() = default;
 
 Shader::~Shader() {
     for (auto& pass : passes_)
-        if (pass->program.program.Live()) glDeleteProgram(pass->program.program.id);
+        for (ShaderProgram& prog : pass->programs)
+            if (prog.program.Live()) glDeleteProgram(prog.program.id);
 }
 
-std::string ShaderHeader(bool vertexStage) {
+std::string ShaderHeader(bool vertexStage, int shadowTaps) {
     std::string h;
     if (GraphicsDevice::IsGles()) {
         h = "#version 300 es\n#define JM_GLES 1\nprecision highp float;\nprecision highp int;\n"
@@ -187,6 +192,8 @@ std::string ShaderHeader(bool vertexStage) {
         h = "#version 330 core\n";
     }
     h += vertexStage ? "#define JM_VERTEX 1\n" : "#define JM_FRAGMENT 1\n";
+    if (!vertexStage)
+        h += "#define JM_SHADOW_TAPS " + std::to_string(std::clamp(shadowTaps, 1, MaxShadowTaps)) + "\n";
     h += CommonUniforms;
     h += vertexStage ? VertexPart : FragmentPart;
     return h;
@@ -337,9 +344,16 @@ namespace {} // namespace
 ShaderProgram* Shader::Program(int passIndex) {
     if (!GraphicsDevice::Available() || passIndex < 0 || passIndex >= PassCount()) return nullptr;
     Pass& pass = *passes_[static_cast<std::size_t>(passIndex)];
-    ShaderProgram& prog = pass.program;
-    if (prog.program.Live()) return &prog;
+    // One program per soft-shadow tap count the pass was drawn with: a tier change builds the new
+    // one once and a change back finds the old one.
+    const int shadowTaps = std::clamp(RenderQuality::CurrentSettings().shadowTaps, 1, MaxShadowTaps);
+    ShaderProgram* found = nullptr;
+    for (ShaderProgram& p : pass.programs)
+        if (p.shadowTaps == shadowTaps) found = &p;
+    if (found && found->program.Live()) return found;
     if (pass.failedGeneration == GraphicsDevice::Generation()) return nullptr;
+    ShaderProgram& prog = found ? *found : pass.programs.emplace_back();
+    prog.shadowTaps = shadowTaps;
 
     auto fail = [&](const char* stage, const std::string& log) -> ShaderProgram* {
         Log::Warning("render: shader '%s' pass %d%s%s%s: %s failed:\n%s", name_.c_str(), passIndex,
@@ -354,7 +368,7 @@ ShaderProgram* Shader::Program(int passIndex) {
                                   ? std::string(FullScreenVertex)
                                   : "#line " + std::to_string(pass.vertexLine) + "\n" + pass.vertex);
     const std::string fragmentSource =
-        ShaderHeader(false) + "#line " + std::to_string(pass.fragmentLine) + "\n" + pass.fragment;
+        ShaderHeader(false, shadowTaps) + "#line " + std::to_string(pass.fragmentLine) + "\n" + pass.fragment;
     std::string log;
     const char* failedStep = "";
     const GLuint program = gl::BuildProgram(vertexSource, fragmentSource, log, failedStep);

@@ -166,7 +166,9 @@ private:
 // for modules that draw with programs of their own.
 void ApplyRenderState(const RenderState& state);
 
-// The header every stage starts with, for the current GL API (vertex or fragment stage).
-std::string ShaderHeader(bool vertexStage);
+// The header every stage starts with, for the current GL API (vertex or fragment stage). A fragment
+// stage's soft shadow (jm_Shadow) takes `shadowTaps` filter taps, 1 .. MaxShadowTaps.
+constexpr int MaxShadowTaps = 12;
+std::string ShaderHeader(bool vertexStage, int shadowTaps = MaxShadowTaps);
 
 } // namespace jm

@@ -24,6 +24,7 @@ struct ShaderProgram {
     std::vector<ProgramUniform> uniforms;
     int objectToWorld = -1;
     int worldToObject = -1;
+    int shadowTaps = 0; // the soft-shadow filter's taps it was built with
 };
 
 struct Shader::Pass {
@@ -33,8 +34,8 @@ struct Shader::Pass {
     std::string fragment;
     int vertexLine = 1;
     int fragmentLine = 1;
-    ShaderProgram program;
-    std::uint32_t failedGeneration = 0; // compile failed in this context (logged)
+    std::vector<ShaderProgram> programs; // one per soft-shadow tap count (see Shader::Program)
+    std::uint32_t failedGeneration = 0;  // compile failed in this context (logged)
 };
 
 // Reads the .shader text format (see Shader.h) into a Shader; null (logged) on an error.

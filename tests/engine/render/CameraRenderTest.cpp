@@ -150,6 +150,28 @@ TEST_F(CameraRender, LitShadersDrawAndKeyLightShadowsDarkenTheFloor) {
     EXPECT_LT(shadowed.r + 60, lit.r) << "the blocker's shadow should darken the middle of the floor";
 }
 
+// Each tier's soft shadow is built with that tier's tap count; a tier change builds the other
+// program once and a change back uses the first again.
+TEST_F(CameraRender, ShadowFilterTapsFollowTheTier) {
+    auto material = Material::Create(Shader::FromSource(R"(@shader Test/ShadowTaps
+@pass
+@fragment
+void main() { fragColor = vec4(float(JM_SHADOW_TAPS) / 12.0, 0.0, 0.0, 1.0); }
+)",
+                                                        "test"));
+    auto target = RenderTexture::Create(4, 4, RenderTextureFormat::RGBA8);
+    const auto tapsDrawn = [&](RenderQualityTier tier) {
+        RenderQuality::SetTier(tier);
+        Graphics::Blit(nullptr, target.get(), material.get());
+        return std::lround(PixelAt(Graphics::ReadPixels(*target), 1, 1).r * 12.0 / 255.0);
+    };
+    for (RenderQualityTier tier : {RenderQualityTier::High, RenderQualityTier::Low, RenderQualityTier::Medium,
+                                   RenderQualityTier::High})
+        EXPECT_EQ(tapsDrawn(tier), RenderQuality::SettingsOf(tier).shadowTaps)
+            << RenderQuality::TierName(tier);
+    RenderQuality::SetTier(RenderQualityTier::High);
+}
+
 TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
     Scene scene;
     RenderSystem system(scene);
