@@ -234,17 +234,17 @@ bool RenderTexture::SetPixelData(std::span<const float> data) {
     glBindTexture(GL_TEXTURE_2D, texture_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (format_ == RenderTextureFormat::RGBA8) {
-        std::vector<unsigned char> bytes(want);
+        bytes_.resize(want);
         for (std::size_t i = 0; i < want; ++i)
-            bytes[i] = static_cast<unsigned char>(std::lround(std::clamp(data[i], 0.0f, 1.0f) * 255.0f));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE, bytes.data());
+            bytes_[i] = static_cast<unsigned char>(std::lround(std::clamp(data[i], 0.0f, 1.0f) * 255.0f));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE, bytes_.data());
     } else if (f.type == GL_HALF_FLOAT) {
         // Half the bytes of floats, and no conversion left to the driver (a browser copies an
         // upload several times on its way to the GPU).
-        std::vector<std::uint16_t> halves(want);
+        halves_.resize(want);
         for (std::size_t i = 0; i < want; ++i)
-            halves[i] = HalfFromFloat(data[i]);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, halves.data());
+            halves_[i] = HalfFromFloat(data[i]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, halves_.data());
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_FLOAT, data.data());
     }

@@ -84,6 +84,9 @@ private:
     mutable gl::Handle msDepthBuffer_;
     mutable bool failed_ = false; // this context cannot make it; logged once
     mutable std::uint32_t failedGeneration_ = 0;
+    // SetPixelData's converted texels, kept between uploads: a painter uploads every frame.
+    std::vector<std::uint16_t> halves_;
+    std::vector<unsigned char> bytes_;
 };
 
 } // namespace jm
