@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace jm {
@@ -26,6 +27,17 @@ struct Image {
     }
     const std::uint8_t* PixelAt(int x, int y) const {
         return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+
+    // A picture from GL's row order (bottom-up): width * height * 4 bytes at `rows`.
+    static Image FromBottomUp(int width, int height, const void* rows) {
+        Image image(width, height);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        const auto* from = static_cast<const std::uint8_t*>(rows);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * row,
+                        from + static_cast<std::size_t>(height - 1 - y) * row, row);
+        return image;
     }
 
     bool operator==(const Image&) const = default;

@@ -9,8 +9,6 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 
-#include <cstring>
-
 namespace jm {
 namespace {
 
@@ -131,12 +129,7 @@ void Graphics::Finish() {
 Image Graphics::ReadPixels(const RenderTexture& source) {
     std::vector<Color32> pixels;
     if (!source.ReadRGBA8(0, 0, source.Width(), source.Height(), pixels)) return {};
-    Image image(source.Width(), source.Height());
-    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(image.pixels.data() + y * row,
-                    &pixels[static_cast<std::size_t>(image.height - 1 - y) * image.width], row);
-    return image;
+    return Image::FromBottomUp(source.Width(), source.Height(), pixels.data());
 }
 
 std::vector<float> Graphics::ReadPixelsFloat(const RenderTexture& source) {
@@ -148,14 +141,11 @@ std::vector<float> Graphics::ReadPixelsFloat(const RenderTexture& source) {
 Image Graphics::ReadScreenPixels() {
     const int w = Screen::Width(), h = Screen::Height();
     if (!GraphicsDevice::Available() || w <= 0 || h <= 0) return {};
-    Image image(w, h);
-    std::vector<std::uint8_t> rows(image.pixels.size());
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * h * 4);
     gl::BindFramebuffer(0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    const std::size_t row = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.pixels.data() + y * row, rows.data() + (h - 1 - y) * row, row);
+    Image image = Image::FromBottomUp(w, h, rows.data());
     for (std::size_t i = 3; i < image.pixels.size(); i += 4)
         image.pixels[i] = 255;
     return image;

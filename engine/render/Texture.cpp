@@ -188,12 +188,7 @@ bool Texture2D::LoadImage(const Image& image) {
 }
 
 Image Texture2D::ToImage() const {
-    Image image(width_, height_);
-    const std::size_t row = static_cast<std::size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(image.pixels.data() + y * row,
-                    &pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_], row);
-    return image;
+    return Image::FromBottomUp(width_, height_, pixels_.data());
 }
 
 bool Texture2D::ReadPixels(const RenderTexture& source, const Rect& rect, int destX, int destY) {

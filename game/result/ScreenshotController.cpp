@@ -12,8 +12,6 @@
 #include "game/profile/PlayerStorage.h"
 #include "game/result/CaptureCamera.h"
 
-#include <cstring>
-
 namespace jm {
 
 std::filesystem::path ScreenshotController::ScreenshotPath(std::string_view levelName) {
@@ -136,13 +134,7 @@ void ScreenshotController::StartWriting() {
         ScreenshotPath(ToString(p.level)),
         [picture, colors = p.jellyColors] {
             capture::SaturateToColors(picture->pixels, colors);
-            Image image(picture->width, picture->height);
-            const std::size_t row = static_cast<std::size_t>(picture->width);
-            for (int y = 0; y < picture->height; ++y)
-                std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * row * 4,
-                            &picture->pixels[static_cast<std::size_t>(picture->height - 1 - y) * row],
-                            row * 4);
-            return image;
+            return Image::FromBottomUp(picture->width, picture->height, picture->pixels.data());
         },
         p.readBackFile);
 }
