@@ -43,6 +43,27 @@ template <typename Busy> bool SpinWhile(Busy busy, std::chrono::microseconds lim
 
 } // namespace
 
+void FlushDenormalsOnThisThread() {
+#if defined(__SSE__) || defined(__x86_64__)
+    // Denormal floats flushed to zero: the tail of a field that fades out (or of a Jacobi front
+    // spreading into a field at rest) would otherwise run far slower.
+    _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ | DAZ
+#endif
+}
+
+DenormalsFlushed::DenormalsFlushed() {
+#if defined(__SSE__) || defined(__x86_64__)
+    mode_ = _mm_getcsr();
+    FlushDenormalsOnThisThread();
+#endif
+}
+
+DenormalsFlushed::~DenormalsFlushed() {
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(mode_);
+#endif
+}
+
 void SpinWait::Pause() {
     if (++spins_ < 256) {
         CpuRelax();
@@ -96,11 +117,7 @@ bool ThreadPool::TryRunChunk(int chunk, std::uint32_t generation) {
 
 void ThreadPool::WorkerLoop(int index) {
     insideLoop = true;
-#if defined(__SSE__) || defined(__x86_64__)
-    // Denormal floats flushed to zero: the tail of a field that fades out (or of a Jacobi front
-    // spreading into a field at rest) would otherwise run far slower.
-    _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ | DAZ
-#endif
+    FlushDenormalsOnThisThread();
     std::uint32_t seen = 0;
     for (;;) {
         auto idle = [&] { return loop_.generation.load(std::memory_order_acquire) == seen && !stop_.load(); };

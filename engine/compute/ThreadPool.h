@@ -50,6 +50,23 @@ private:
     int spins_ = 0;
 };
 
+// Flushes denormal floats to zero on the calling thread (as every pool worker does).
+void FlushDenormalsOnThisThread();
+
+// The same for as long as it lives, then the thread's previous mode is back: a caller that takes
+// part in a pool's loops computes as the workers do, so a result does not depend on which thread
+// ran which part.
+class DenormalsFlushed {
+public:
+    DenormalsFlushed();
+    ~DenormalsFlushed();
+    DenormalsFlushed(const DenormalsFlushed&) = delete;
+    DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
+
+private:
+    unsigned mode_ = 0;
+};
+
 class ThreadPool {
 public:
     // `participants` threads share each loop, the caller included; 0 means one per hardware thread.

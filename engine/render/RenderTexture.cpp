@@ -251,6 +251,22 @@ bool RenderTexture::SetPixelData(std::span<const float> data) {
     return true;
 }
 
+bool RenderTexture::SetHalfPixelData(std::span<const std::uint16_t> data) {
+    const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
+    const GLFormat f = ToGL(format_);
+    if (data.size() != want || f.type != GL_HALF_FLOAT) {
+        Log::Warning("render: SetHalfPixelData got %zu halves for a %dx%d %s texture (%zu wanted)",
+                     data.size(), width_, height_, RenderTextureFormatName(format_),
+                     f.type == GL_HALF_FLOAT ? want : 0);
+        return false;
+    }
+    if (!GraphicsDevice::Available() || !Make()) return false;
+    glBindTexture(GL_TEXTURE_2D, texture_.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, data.data());
+    return true;
+}
+
 bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& out) const {
     if (!GraphicsDevice::Available() || !Make()) return false;
     x = std::clamp(x, 0, width_);

@@ -50,6 +50,9 @@ public:
     // Replaces the contents with float data (Channels() floats per texel, rows bottom-up); the span
     // must hold exactly width * height * Channels() floats. Needs a GL context.
     bool SetPixelData(std::span<const float> data);
+    // The same from half floats (HalfFromFloat), for a 16-bit float texture: nothing is converted
+    // here, so a painter can convert on its own threads.
+    bool SetHalfPixelData(std::span<const std::uint16_t> data);
 
     // Renderer side: binds the framebuffer to draw into (the multisampled one when antialiased).
     bool BindForDrawing();

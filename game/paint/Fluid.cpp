@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/HalfFloat.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
@@ -26,6 +27,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace jm {
 namespace {
@@ -86,6 +88,7 @@ void Fluid::OnEnable() {
 }
 
 void Fluid::OnDisable() {
+    FinishPainting();
     if (Camera* camera = host_.Get()) camera->RemoveAfterRenderCallback(afterRenderHandle_);
     host_.Reset();
     afterRenderHandle_ = 0;
@@ -134,6 +137,7 @@ void Fluid::SetMesh(MeshRenderer* renderer) {
         return;
     }
     if (mesh.Get() == renderer) return;
+    FinishPainting();
     HandOver(); // the piece left behind shows its latest colour
     mesh = renderer;
     PrepareNewTexture();
@@ -157,6 +161,8 @@ std::shared_ptr<Material> Fluid::NewSheet() const {
 }
 
 void Fluid::ReleaseBuffers() {
+    FinishPainting();
+    cpuFrame_ = CpuFrame{};
     _shaderSheet.reset();
     VFB::buffers.reset();
     _colorRT1.reset();
@@ -217,6 +223,7 @@ void Fluid::CopyInto(const Texture& source) {
 void Fluid::Update() {
     const float smooth = Time::SmoothDeltaTime();
     currencyFPS = smooth > 0.0f ? static_cast<int>(std::min(1.0f / smooth, 1e9f)) : 0;
+    FinishPainting(); // the last frame's painting shows from this frame on
 
     if (!mesh) {
         // The painted piece went away without a level start: let its buffers go too.
@@ -247,27 +254,78 @@ void Fluid::PaintFrame(float dt) {
     frame.forceVector = FluidStep::ForceVector(injection, dragging, input, _previousInput, push, _force, dt);
 
     FluidVelocityBuffers& b = *VFB::buffers;
-    FluidStep::SolveVelocity(*_compute, b, frame);
-
     const FluidDye dye = FluidStep::Dye(frame);
     _shaderSheet->SetVector("_ForceOrigin", Vector4(dye.forceOrigin.x, dye.forceOrigin.y, 0.0f, 0.0f));
     _shaderSheet->SetFloat("_ForceExponent", dye.forceExponent);
     _shaderSheet->SetColor("_Color", dye.color);
     _shaderSheet->SetFloat("_DeltaTime", dt);
 
-    if (GlComputeBackend* gl = GlBackend()) {
+    GlComputeBackend* gl = GlBackend();
+    if (gl || !cpuColors_) FluidStep::SolveVelocity(*_compute, b, frame);
+    if (gl) {
         _shaderSheet->SetTexture("_VelocityField", gl->Target(b.V1));
         Graphics::Blit(_colorRT1.get(), _colorRT2.get(), _shaderSheet.get(), 0);
         std::swap(_colorRT1, _colorRT2);
     } else if (cpuColors_) {
         auto* cpu = dynamic_cast<CpuComputeBackend*>(&_compute->Backend());
-        ThreadPool& pool = cpu ? cpu->Pool() : ThreadPool::Shared();
-        if (FluidKernels::ColorPass(*cpuColors_->colorRT1, b.V1, *cpuColors_->colorRT2, dye, pool))
-            cpuColors_->Swap();
-        const ComputeTexture& latest = *cpuColors_->colorRT1;
-        if (GraphicsDevice::Available()) _colorRT1->SetPixelData({latest.Data(), latest.FloatCount()});
+        CpuFrame& f = cpuFrame_;
+        f.compute = _compute;
+        f.buffers = &b;
+        f.colors = cpuColors_.get();
+        f.pool = cpu ? &cpu->Pool() : &ThreadPool::Shared();
+        f.frame = frame;
+        f.dye = dye;
+        f.colorPass = FluidKernels::CheckColorPass(*cpuColors_->colorRT1, b.V1, *cpuColors_->colorRT2);
+        f.convert = GraphicsDevice::Available();
+        unshown_ = true;
+        if (overlapPainting && JM_HAS_THREADS) {
+            if (!worker_) worker_ = std::make_unique<WorkerThread>();
+            worker_->Start(&Fluid::PaintOnCpu, &cpuFrame_);
+        } else {
+            PaintOnCpu(&cpuFrame_);
+            FinishPainting();
+        }
     }
     _previousInput = input;
+}
+
+void Fluid::PaintOnCpu(void* context) {
+    CpuFrame& f = *static_cast<CpuFrame*>(context);
+    const DenormalsFlushed flushed; // the same arithmetic on this thread as on the pool's
+    FluidStep::SolveVelocity(*f.compute, *f.buffers, f.frame);
+    if (f.colorPass &&
+        FluidKernels::ColorPass(*f.colors->colorRT1, f.buffers->V1, *f.colors->colorRT2, f.dye, *f.pool))
+        f.colors->Swap();
+    if (!f.convert) return;
+    const ComputeTexture& latest = *f.colors->colorRT1;
+    const float* from = latest.Data();
+    f.halves.resize(latest.FloatCount());
+    std::uint16_t* to = f.halves.data();
+    const int rowFloats = latest.Width() * latest.Channels();
+    f.pool->ParallelFor(latest.Height(), [&](int begin, int end) {
+        for (std::size_t i = static_cast<std::size_t>(begin) * rowFloats,
+                         last = static_cast<std::size_t>(end) * rowFloats;
+             i < last; ++i)
+            to[i] = HalfFromFloat(from[i]);
+    });
+}
+
+void Fluid::FinishPainting() {
+    if (worker_) worker_->Wait();
+    if (!unshown_) return;
+    unshown_ = false;
+    if (cpuFrame_.convert && _colorRT1 && GraphicsDevice::Available())
+        _colorRT1->SetHalfPixelData(cpuFrame_.halves);
+}
+
+ThreadPool& Fluid::CpuPool() {
+    static ThreadPool pool(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 3));
+    return pool;
+}
+
+FluidColorBuffers* Fluid::CpuColors() const {
+    if (worker_) worker_->Wait();
+    return cpuColors_.get();
 }
 
 void Fluid::LateUpdate() {

@@ -25,8 +25,18 @@
 // into `_colorRT1` (an RGBA16F render texture, made once per piece), which the material shows;
 // `_colorRT2` is not used there.
 //
+// Overlap (CPU backend, `overlapPainting`). A frame's solve, dye pass and half-float conversion run
+// on a worker thread of the painter's (its loops on the compute backend's pool) while the main
+// thread goes on with the frame: physics, the UI and drawing. The next painted frame, or anything
+// that needs the buffers (a switch of piece, a level start, disabling), waits for it and uploads
+// it, as a GPU queue would. So the piece shows a frame's painting one frame later; what is painted
+// for a given sequence of inputs is the same as without the overlap. The frame's values (input,
+// injection, the random push, the quality level's values) are taken on the main thread when the
+// frame starts.
+//
 // Main thread only. The solver buffers are process-wide (VFB), so one painter runs at a time.
 
+#include "engine/compute/WorkerThread.h"
 #include "engine/core/Component.h"
 #include "engine/core/Coroutine.h"
 #include "engine/core/Event.h"
@@ -90,6 +100,7 @@ public:
     std::shared_ptr<ComputeShader> _compute;  // the velocity solver (FluidKernels' six kernels)
     std::shared_ptr<Shader> _shader;          // the colour shader; pass 0 is the dye pass
     bool debug = false;                       // show the tuning panel
+    bool overlapPainting = true;              // CPU backend: paint on a worker while the frame is drawn
     Ref<Text> textExponent, textForce, textViscosity;
     Ref<Slider> sliderExponent, sliderForce, sliderViscosity;
     // Whether the secondary pointer button is held (drags the fluid along with the tip); none: never.
@@ -106,8 +117,12 @@ public:
     // The latest colour, as the painted material shows it; null while no piece is set.
     const std::shared_ptr<RenderTexture>& ColorRT1() const { return _colorRT1; }
     const std::shared_ptr<RenderTexture>& ColorRT2() const { return _colorRT2; }
-    // The CPU backend's colour buffers (null on the GL backend and while no piece is set).
-    FluidColorBuffers* CpuColors() const { return cpuColors_.get(); }
+    // The CPU backend's colour buffers (null on the GL backend and while no piece is set), after the
+    // painting in flight has finished.
+    FluidColorBuffers* CpuColors() const;
+    // Waits for the painting in flight (if any) and shows it: the painted material then has the
+    // latest colour, and the solver's buffers may be read.
+    void FinishPainting();
     // The compute shader's backend when it is the GL one, else null.
     GlComputeBackend* GlBackend() const;
 
@@ -128,6 +143,11 @@ public:
     // lose again the frame time the tier gave back, and flip between the top level and the next.
     static int ChooseQuality(const std::vector<FluidSettings>& levels, int fps, bool belowTop = false);
 
+    // The pool a CPU solver of the painter's runs on: a third of the hardware threads (at least 2), so
+    // that while it paints beside the frame a software rasteriser keeps the other cores to itself.
+    // Made on first use.
+    static ThreadPool& CpuPool();
+
     // After the host camera has rendered: the painted material shows the latest colour.
     void HandOver();
 
@@ -146,6 +166,8 @@ private:
     // Fills the new colour buffer from the piece's current texture.
     void CopyInto(const Texture& source);
     void PaintFrame(float dt);
+    // The CPU backend's part of a frame, on the worker (or on the spot without the overlap).
+    static void PaintOnCpu(void* self);
     std::shared_ptr<Material> NewSheet() const;
     void WireTuningPanel();
     void RefreshLabels();
@@ -160,10 +182,28 @@ private:
     std::shared_ptr<RenderTexture> _colorRT1, _colorRT2;
     std::unique_ptr<FluidColorBuffers> cpuColors_;
 
+    // A CPU frame's inputs and its converted colour for the upload; the worker owns them between
+    // Start and Wait.
+    struct CpuFrame {
+        std::shared_ptr<ComputeShader> compute; // kept alive while the frame runs
+        FluidVelocityBuffers* buffers = nullptr;
+        FluidColorBuffers* colors = nullptr;
+        ThreadPool* pool = nullptr;
+        FluidFrame frame;
+        FluidDye dye;
+        bool colorPass = false; // the colour buffers fit the dye pass (checked on the main thread)
+        bool convert = false;   // fill `halves` for the upload
+        std::vector<std::uint16_t> halves;
+    };
+    CpuFrame cpuFrame_;
+    bool unshown_ = false; // cpuFrame_ holds a painting not uploaded yet
+
     Ref<Camera> host_;
     int afterRenderHandle_ = 0;
     bool started_ = false;
     std::shared_ptr<bool> qualityRunning_ = std::make_shared<bool>(false); // the quality check is on
+    // Last, so that it is gone (its job finished) before anything the job uses.
+    std::unique_ptr<WorkerThread> worker_;
 };
 
 } // namespace jm

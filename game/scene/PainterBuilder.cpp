@@ -119,7 +119,8 @@ std::shared_ptr<ComputeShader> MakeFluidComputeShader(ComputeBackendChoice choic
         }
         Log::Warning("paint: the GL solver cannot run; the painter uses the CPU");
     }
-    return std::make_shared<ComputeShader>(std::move(program), std::make_unique<CpuComputeBackend>());
+    return std::make_shared<ComputeShader>(std::move(program),
+                                           std::make_unique<CpuComputeBackend>(Fluid::CpuPool()));
 }
 
 Fluid* BuildPainter(Scene& scene, GameAssets& assets, ComputeBackendChoice choice, bool debug) {

@@ -93,7 +93,10 @@ protected:
     std::shared_ptr<Texture> Shown(MeshRenderer* piece) { return piece->GetMaterial(1)->MainTexture(); }
 
     void Frame(int frames = 1) { test::RunFrames(*scene, frames, Dt); }
-    long Dispatches() const { return fluid->_compute->DispatchCount(); }
+    long Dispatches() {
+        fluid->FinishPainting(); // the CPU solver may still run the last frame beside the next
+        return fluid->_compute->DispatchCount();
+    }
 
     // The latest colour as floats, whichever backend painted it.
     std::vector<float> Colour() {
@@ -130,6 +133,7 @@ TEST_F(FluidTest, AFrameDispatchesFourPlusFourPerIteration) {
     fluid->SetMesh(Piece());
     for (const auto& [iteration, dispatches] : {std::pair{0, 4}, std::pair{1, 8}, std::pair{50, 204}}) {
         fluid->iteration = iteration;
+        fluid->FinishPainting();
         fluid->_compute->ResetCounters();
         Frame();
         EXPECT_EQ(Dispatches(), dispatches) << iteration;
@@ -389,6 +393,43 @@ TEST_F(FluidTest, TheQualityCheckRunsEveryOneAndAHalfSecondsOfRealTime) {
     JellyPhysics::PhysicsStatusAction.RemoveListener(&owner);
 }
 
+// The CPU solver painting beside the frame paints exactly what it paints inside the frame, and the
+// piece shows each frame's painting one frame later.
+TEST_F(FluidTest, PaintingBesideTheFrameIsTheSamePaintingAFrameLater) {
+    struct Run {
+        std::vector<std::vector<float>> shown; // the uploaded colour after each frame
+        std::vector<float> colour, velocity;   // the buffers at the end
+    };
+    auto paint = [&](bool overlap) {
+        GameManager::LevelStartAction.Raise();
+        fluid->overlapPainting = overlap;
+        Random::Global().Seed(99);
+        fluid->SetMesh(Piece());
+        fluid->SetInjectionPoint({-0.1f, 0.15f});
+        fluid->StartInjection(true, Red);
+        Run run;
+        for (int frame = 0; frame < 12; ++frame) {
+            if (frame == 8) fluid->StartInjection(false, Red);
+            Frame();
+            run.shown.push_back(Graphics::ReadPixelsFloat(*fluid->ColorRT1()));
+        }
+        fluid->FinishPainting();
+        run.colour = Colour();
+        const ComputeTexture& v1 = Fluid::VFB::buffers->V1;
+        run.velocity.assign(v1.Data(), v1.Data() + v1.FloatCount());
+        return run;
+    };
+    const Run inside = paint(false);
+    const Run beside = paint(true);
+    EXPECT_GT(Redness(inside.colour, 20 * 32 + 12), 0.2f) << "there is a painting to compare";
+    EXPECT_EQ(beside.colour, inside.colour);
+    EXPECT_EQ(beside.velocity, inside.velocity);
+    for (std::size_t frame = 1; frame < inside.shown.size(); ++frame)
+        ASSERT_EQ(beside.shown[frame], inside.shown[frame - 1]) << frame;
+    EXPECT_EQ(Graphics::ReadPixelsFloat(*fluid->ColorRT1()), inside.shown.back())
+        << "caught up once finished";
+}
+
 // The same painting on both backends: a red injection near the centre, then the swirl settling.
 TEST_F(FluidTest, CpuAndGlBackendsPaintTheSamePicture) {
     auto paint = [&](std::shared_ptr<ComputeShader> compute, std::vector<float>& velocity) {
@@ -402,6 +443,7 @@ TEST_F(FluidTest, CpuAndGlBackendsPaintTheSamePicture) {
         Frame(8);
         fluid->StartInjection(false, Red);
         Frame(4);
+        fluid->FinishPainting();
         ComputeTexture& v1 = Fluid::VFB::buffers->V1;
         if (GlComputeBackend* gl = fluid->GlBackend()) {
             EXPECT_TRUE(gl->Download(v1));
