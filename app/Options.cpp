@@ -27,6 +27,7 @@ const char* UsageText() {
            "  --autoplay-levels N   the scripted player plays N levels, round the list (soaks)\n"
            "  --autoplay-hold F     ... holding the inject button F (0.05 to 1) of its usual time\n"
            "  --result-loop         finish the started level over and over, saving each result (soaks)\n"
+           "  --window WxH          open the window (or the headless screen) W x H, e.g. 1280x720\n"
            "  --ui-sample           show the UI toolkit's sample screen\n"
            "  --help                this text\n";
 }
@@ -92,7 +93,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         const bool known = a == "--frames" || a == "--fixed-dt" || a == "--seed" || a == "--screenshot" ||
                            a == "--data-dir" || a == "--level" || a == "--compute" || a == "--quality" ||
                            a == "--audio-wave" || a == "--autoplay-levels" || a == "--draw-every" ||
-                           a == "--autoplay-hold";
+                           a == "--autoplay-hold" || a == "--window";
         if (!known) return fail("unknown option " + std::string(a));
         if (i + 1 >= argc) return fail(std::string(a) + " needs a value");
         const std::string_view v = argv[++i];
@@ -138,6 +139,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!ParseFinite(v, fraction) || fraction < 0.05 || fraction > 1.0)
                 return fail("--autoplay-hold takes a fraction from 0.05 to 1, not " + quoted);
             o.autoplayHold = static_cast<float>(fraction);
+        } else if (a == "--window") {
+            const std::size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseWhole(v.substr(0, x), MaxWindowSide, w) ||
+                !ParseWhole(v.substr(x + 1), MaxWindowSide, h) || w < MinWindowSide || h < MinWindowSide)
+                return fail("--window takes WIDTHxHEIGHT, each a whole number from " +
+                            std::to_string(MinWindowSide) + " to " + std::to_string(MaxWindowSide) +
+                            ", not " + quoted);
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--audio-wave") {
             o.audioWave = v;
         } else if (a == "--compute") {

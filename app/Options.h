@@ -23,6 +23,8 @@ struct Options {
     long autoplayLevels = 0;   // ... this many levels, going round the list again (0: each level once)
     float autoplayHold = 1.0f; // ... holding the inject button this fraction of its usual time
     bool resultLoop = false;   // the started level is finished over and over (the kill soak)
+    int windowWidth = 0;       // the window's size in window units (0: the portrait default)
+    int windowHeight = 0;
     bool uiSample = false;
     bool help = false;
 };
@@ -32,6 +34,8 @@ constexpr long MaxFrames = 1000000000L;
 constexpr double MinFixedDt = 0.0001;
 constexpr double MaxFixedDt = 1.0;
 constexpr int MaxDrawEvery = 1000;
+constexpr int MinWindowSide = 64;
+constexpr int MaxWindowSide = 8192;
 
 // Parses argv; on a bad option writes one line to `error` and returns nullopt. Numbers are strict:
 // whole numbers are decimal digits only, --fixed-dt a finite decimal number; texts must not be empty.

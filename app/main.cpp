@@ -213,6 +213,10 @@ int main(int argc, char** argv) {
     config.dataDir = options->dataDir;
     config.contentDir = contentDir;
     config.quality = options->quality;
+    if (options->windowWidth > 0) {
+        config.width = options->windowWidth;
+        config.height = options->windowHeight;
+    }
     // The assets outlive the scene: RunApplication tears the scene down before it returns.
     return RunApplication(config, [&](Scene& scene, Platform& platform) {
         InstallSystems(scene, platform);

@@ -9,6 +9,7 @@
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/ShrinkToParent.h"
+#include "engine/ui/WidePlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +30,12 @@ void SortRegistry(Scene& scene) {
                      [](const Canvas* a, const Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
 }
 
-void FitPass(GameObject& go) {
+// Wide placements first (they change what the fitters fit), then the fitters, children first.
+void FitPass(GameObject& go, bool wide) {
+    if (auto* placement = go.GetComponent<WidePlacement>(); placement && placement->Enabled())
+        placement->Apply(wide);
     for (Transform* child : go.GetTransform().Children())
-        if (child->GetGameObject().ActiveSelf()) FitPass(child->GetGameObject());
+        if (child->GetGameObject().ActiveSelf()) FitPass(child->GetGameObject(), wide);
     if (auto* fitter = go.GetComponent<ContentSizeFitter>(); fitter && fitter->Enabled()) fitter->Fit();
 }
 
@@ -40,7 +44,7 @@ void PositionPass(GameObject& go, bool isRoot) {
         if (RectTransform* rt = RectOf(go)) rt->ApplyPosition();
     // After the parent is final (this pass runs parents first).
     if (auto* shrink = go.GetComponent<ShrinkToParent>(); shrink && shrink->Enabled()) shrink->Fit();
-    if (auto* group = go.GetComponent<LayoutGroup>(); group && group->Enabled()) group->Arrange();
+    if (LayoutGroup* group = ActiveLayoutGroup(go)) group->Arrange();
     for (Transform* child : go.GetTransform().Children())
         if (child->GetGameObject().ActiveSelf()) PositionPass(child->GetGameObject(), false);
 }
@@ -151,7 +155,8 @@ void Canvas::ApplyScaler() {
 
 void Canvas::UpdateLayout() {
     ApplyScaler();
-    FitPass(GetGameObject());
+    const RectTransform* rt = Rect();
+    FitPass(GetGameObject(), rt && rt->Size().x > rt->Size().y);
     PositionPass(GetGameObject(), true);
 }
 

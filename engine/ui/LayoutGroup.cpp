@@ -100,8 +100,10 @@ void GridLayoutGroup::Arrange() {
                          padding.top + (inner.y - block.y) * align.y);
     for (int i = 0; i < count; ++i) {
         const int cx = i % columns, cy = i / columns;
-        PlaceChild(*kids[i], origin.x + cx * (cellSize.x + spacing.x),
-                   origin.y + cy * (cellSize.y + spacing.y), cellSize);
+        const Vector2 cell(origin.x + cx * (cellSize.x + spacing.x),
+                           origin.y + cy * (cellSize.y + spacing.y));
+        const Vector2 own = keepChildSize ? kids[i]->Size() : cellSize;
+        PlaceChild(*kids[i], cell.x + (cellSize.x - own.x) * 0.5f, cell.y + (cellSize.y - own.y) * 0.5f, own);
     }
 }
 
@@ -118,10 +120,19 @@ Vector2 GridLayoutGroup::PreferredSize() {
     return {w + padding.left + padding.right, h + padding.top + padding.bottom};
 }
 
+LayoutGroup* ActiveLayoutGroup(const GameObject& go) {
+    LayoutGroup* first = go.GetComponent<LayoutGroup>();
+    if (!first || first->Enabled()) return first;
+    // A second group is there only for a wide screen (WidePlacement).
+    for (LayoutGroup* group : go.GetComponents<LayoutGroup>())
+        if (group->Enabled()) return group;
+    return nullptr;
+}
+
 void ContentSizeFitter::Fit() {
     RectTransform* self = RectOf(GetGameObject());
-    LayoutGroup* group = GetGameObject().GetComponent<LayoutGroup>();
-    if (!self || !group || !group->Enabled()) return;
+    LayoutGroup* group = ActiveLayoutGroup(GetGameObject());
+    if (!self || !group) return;
     const Vector2 pref = group->PreferredSize();
     Vector2 size = self->Size();
     if (fitWidth) size.x = pref.x;

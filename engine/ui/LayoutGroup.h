@@ -72,7 +72,8 @@ class GridLayoutGroup final : public LayoutGroup {
 public:
     Vector2 cellSize{100, 100};
     Vector2 spacing{0, 0};
-    int columnCount = 0; // 0: as many columns as fit the width
+    int columnCount = 0;        // 0: as many columns as fit the width
+    bool keepChildSize = false; // children keep their own size, centred in their cells
 
     void Arrange() override;
     Vector2 PreferredSize() override;
@@ -80,6 +81,10 @@ public:
 private:
     int Columns(float innerWidth) const;
 };
+
+// The enabled layout group of an object, or null (an object with a wide placement may hold two
+// groups, one of them idle).
+LayoutGroup* ActiveLayoutGroup(const GameObject& go);
 
 class ContentSizeFitter final : public Component {
 public:

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/WidePlacement.h"
 
 namespace jm {
 
@@ -99,9 +100,9 @@ public:
         default:
             break;
         }
-        if (w.layout != UiLayoutKind::None) MakeLayout(go, w);
+        LayoutGroup* group = w.layout != UiLayoutKind::None ? MakeLayout(go, w) : nullptr;
         if (w.shrinkToParent) go.AddComponent<ShrinkToParent>()->margin = *w.shrinkToParent;
-        if (w.fitWidth || w.fitHeight) {
+        if (w.fitWidth || w.fitHeight || (w.wide && (w.wide->fitWidth || w.wide->fitHeight))) {
             auto* fit = go.AddComponent<ContentSizeFitter>();
             fit->fitWidth = w.fitWidth;
             fit->fitHeight = w.fitHeight;
@@ -118,6 +119,7 @@ public:
             scroll->inertia = w.inertia;
             scroll->elasticity = w.elasticity;
         }
+        if (w.wide) MakeWidePlacement(go, w, group);
         if (!w.active) go.SetActive(false);
         return rt;
     }
@@ -195,13 +197,53 @@ private:
         if (w.pressedScale) s.pressedScale = *w.pressedScale;
     }
 
-    static void MakeLayout(GameObject& go, const UiWidgetDesc& w) {
+    static WidePlacement::Placement PlacementOf(const UiWidgetDesc& w, LayoutGroup* group) {
+        WidePlacement::Placement p;
+        p.anchorMin = w.anchorMin;
+        p.anchorMax = w.anchorMax;
+        p.pivot = w.pivot;
+        p.size = w.size;
+        p.pos = w.pos;
+        p.scale = w.scale;
+        p.rotation = w.rotation;
+        p.group = group;
+        p.fitWidth = w.fitWidth;
+        p.fitHeight = w.fitHeight;
+        p.scrollHorizontal = w.horizontal;
+        p.scrollVertical = w.vertical;
+        return p;
+    }
+
+    static bool SameLayout(const UiWidgetDesc& a, const UiWidgetDesc& b) {
+        return a.layout == b.layout && a.spacing == b.spacing && a.padding.left == b.padding.left &&
+               a.padding.right == b.padding.right && a.padding.top == b.padding.top &&
+               a.padding.bottom == b.padding.bottom && a.childAlignment == b.childAlignment &&
+               a.cellSize == b.cellSize && a.columns == b.columns && a.controlWidth == b.controlWidth &&
+               a.controlHeight == b.controlHeight && a.keepChildSize == b.keepChildSize;
+    }
+
+    // The wide placement beside the tall one; a wide layout of its own is a second group, idle while
+    // the canvas is tall.
+    static void MakeWidePlacement(GameObject& go, const UiWidgetDesc& w, LayoutGroup* tallGroup) {
+        const UiWidgetDesc& wide = *w.wide;
+        LayoutGroup* wideGroup = tallGroup;
+        if (!SameLayout(w, wide)) {
+            wideGroup = wide.layout != UiLayoutKind::None ? MakeLayout(go, wide) : nullptr;
+            if (wideGroup) wideGroup->SetEnabled(false);
+        }
+        auto* placement = go.AddComponent<WidePlacement>();
+        placement->tall = PlacementOf(w, tallGroup);
+        placement->wide = PlacementOf(wide, wideGroup);
+    }
+
+    static LayoutGroup* MakeLayout(GameObject& go, const UiWidgetDesc& w) {
         LayoutGroup* group = nullptr;
         if (w.layout == UiLayoutKind::Grid) {
             auto* grid = go.AddComponent<GridLayoutGroup>();
             grid->cellSize = w.cellSize;
             grid->spacing = w.spacing;
             grid->columnCount = w.columns;
+            grid->keepChildSize = w.keepChildSize;
             group = grid;
         } else {
             HorizontalOrVerticalLayoutGroup* line = nullptr;
@@ -216,6 +258,7 @@ private:
         }
         group->padding = w.padding;
         group->childAlignment = w.childAlignment;
+        return group;
     }
 
     Scene& scene_;

@@ -81,6 +81,7 @@ constexpr KeyRule Keys[] = {
     {"scale", AnyWidget},
     {"rotation", AnyWidget},
     {"shrinkToParent", AnyWidget},
+    {"wide", AnyWidget},
     {"layout", AnyWidget},
     {"fit", AnyWidget},
     {"children", AnyWidget},
@@ -288,7 +289,7 @@ private:
         w.size = ReadVector2(node, "size", w.size);
         w.pos = ReadVector2(node, "pos", w.pos);
         w.scale = ReadVector2(node, "scale", w.scale);
-        w.rotation = node.FloatOr("rotation", 0);
+        w.rotation = node.FloatOr("rotation", w.rotation);
         if (const JsonNode shrink = node.Member("shrinkToParent"); shrink.Exists()) {
             if (shrink.Value().is_boolean() && shrink.AsBool())
                 w.shrinkToParent = Vector2(0, 0);
@@ -306,8 +307,9 @@ private:
                 layout.Fail("\"layout\" should be an object");
                 return;
             }
-            static constexpr const char* known[] = {"kind", "spacing", "padding",      "align",
-                                                    "cell", "columns", "controlWidth", "controlHeight"};
+            static constexpr const char* known[] = {"kind",         "spacing",       "padding",
+                                                    "align",        "cell",          "columns",
+                                                    "controlWidth", "controlHeight", "keepChildSize"};
             for (const auto& [key, member] : layout.Members())
                 if (std::find_if(std::begin(known), std::end(known),
                                  [&name = key](const char* k) { return name == k; }) == std::end(known)) {
@@ -330,12 +332,14 @@ private:
             w.columns = layout.IntOr("columns", 0);
             w.controlWidth = layout.BoolOr("controlWidth", false);
             w.controlHeight = layout.BoolOr("controlHeight", false);
+            w.keepChildSize = layout.BoolOr("keepChildSize", false);
         }
         if (const JsonNode fit = node.Member("fit"); fit.Exists()) {
             const std::string f = fit.AsString();
             w.fitWidth = f == "width" || f == "both";
             w.fitHeight = f == "height" || f == "both";
-            if (!w.fitWidth && !w.fitHeight) fit.Fail("\"fit\" should be \"width\", \"height\" or \"both\"");
+            if (!w.fitWidth && !w.fitHeight && f != "none")
+                fit.Fail("\"fit\" should be \"width\", \"height\", \"both\" or \"none\"");
         }
     }
 
@@ -471,6 +475,7 @@ private:
             w.inertia = node.BoolOr("inertia", true);
             w.elasticity = node.FloatOr("elasticity", w.elasticity);
         }
+        if (const JsonNode wide = node.Member("wide"); wide.Exists()) ReadWide(wide, w, groups);
         if (const JsonNode children = node.Member("children"); children.Exists()) {
             if (!children.IsArray()) {
                 children.Fail("\"children\" should be a list of widgets");
@@ -482,6 +487,36 @@ private:
             }
         }
         return w;
+    }
+
+    // The widget on a wide canvas: a copy of it (without children) with the "wide" keys applied.
+    void ReadWide(const JsonNode& wide, UiWidgetDesc& w, unsigned groups) {
+        if (!wide.IsObject()) {
+            wide.Fail("\"wide\" should be an object of what changes on a wide screen");
+            return;
+        }
+        static constexpr const char* placement[] = {"anchor",   "stretch", "anchorMin", "anchorMax",
+                                                    "pivot",    "size",    "pos",       "scale",
+                                                    "rotation", "layout",  "fit"};
+        for (const auto& [key, member] : wide.Members()) {
+            const bool known =
+                std::find_if(std::begin(placement), std::end(placement),
+                             [&name = key](const char* k) { return name == k; }) != std::end(placement);
+            const bool axis = (key == "horizontal" || key == "vertical") && (groups & ScrollOnly);
+            if (!known && !axis) {
+                member.Fail(Quoted(key) + " cannot change on a wide screen (\"wide\" takes the rectangle, " +
+                            "\"layout\", \"fit\" and a scroll view's axes)");
+                return;
+            }
+        }
+        auto copy = std::make_shared<UiWidgetDesc>(w);
+        copy->children.clear();
+        copy->line = wide.Line();
+        ReadRect(wide, *copy);
+        ReadLayout(wide, *copy);
+        copy->horizontal = wide.BoolOr("horizontal", w.horizontal);
+        copy->vertical = wide.BoolOr("vertical", w.vertical);
+        w.wide = std::move(copy);
     }
 
     struct Reference {

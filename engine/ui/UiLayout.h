@@ -22,9 +22,14 @@
 //                 that margin, for screens wider or shorter than the reference (replaces "scale")
 //   "layout"      { "kind": "row" | "column" | "grid", "spacing": n | [x, y], "padding": [l, r, t, b],
 //                   "align": "UpperLeft" ... "LowerRight", "cell": [w, h], "columns": n,
-//                   "controlWidth": bool, "controlHeight": bool }
+//                   "controlWidth": bool, "controlHeight": bool, "keepChildSize": bool (grid: the
+//                   children keep their own size, centred in their cells) }
 //   "fit"         "width" | "height" | "both": sized to its layout's preferred size
 //   "children"    widgets, drawn after their parent, in order
+//   "wide"        what changes on a canvas wider than tall (a landscape window): any of the rectangle
+//                 keys, "scale", "rotation", "layout" (given whole), "fit" ("none" drops it) and a scroll
+//                 view's "horizontal" and "vertical"; the rest stays as given. The canvas switches
+//                 between the two when its shape changes (WidePlacement).
 // Look of image, button, toggle, slider, scroll and trigger (the widget's own image; a slider's and a
 // scroll view's are invisible unless given a colour):
 //   "shape" rect | rounded | circle | ring | star | icon; "icon" (IconType name, e.g. "Gear");
@@ -80,6 +85,9 @@ struct UiWidgetDesc {
     Vector2 scale{1, 1};
     float rotation = 0;                    // degrees about z
     std::optional<Vector2> shrinkToParent; // the margin kept inside the parent when shrunk to fit
+    // The widget on a wide canvas: this one with the "wide" keys applied, no children; null when
+    // it is the same on every screen.
+    std::shared_ptr<const UiWidgetDesc> wide;
 
     // Layout of the children, and fitting to them.
     UiLayoutKind layout = UiLayoutKind::None;
@@ -89,6 +97,7 @@ struct UiWidgetDesc {
     Vector2 cellSize{100, 100};
     int columns = 0;
     bool controlWidth = false, controlHeight = false;
+    bool keepChildSize = false; // grid: children keep their size, centred in their cells
     bool fitWidth = false, fitHeight = false;
 
     // The widget's own image (image, button, toggle, slider, scroll, trigger).

@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/WidePlacement.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/SyringeController.h"
 
@@ -30,6 +31,7 @@ void Joystick::SetVisible(bool visible) {
 
 void Joystick::Press(const Vector2& localPoint) {
     pressed = true;
+    pressPoint = localPoint;
     basePosition = InsideArea(localPoint);
     input = Vector2(0.0f);
     if (RectTransform* base = background.Get()) base->SetAnchoredPosition(basePosition);
@@ -46,7 +48,9 @@ void Joystick::Press(const Vector2& localPoint) {
 void Joystick::DragTo(const Vector2& localPoint) {
     if (!pressed) return;
     const float reach = radius > 0.0f ? radius : 1.0f;
-    Vector2 offset = (localPoint - basePosition) / reach;
+    // Measured from where the finger went down, not from the base: a base moved to fit the area
+    // must not deflect the stick before the finger has moved.
+    Vector2 offset = (localPoint - pressPoint) / reach;
     const float length = glm::length(offset);
     if (length < deadZone)
         offset = Vector2(0.0f);
@@ -68,7 +72,7 @@ void Joystick::Release() {
 
 Vector2 Joystick::InsideArea(const Vector2& localPoint) const {
     // A press near the area's edge puts the base as close as it fits, so its whole ring (and its
-    // shadow) stays on screen; the handle then starts off-centre, towards the finger.
+    // shadow) stays on screen; the handle still starts at the base's centre.
     const RectTransform* area = RectOf(GetGameObject());
     const RectTransform* base = background.Get();
     if (!area || !base) return localPoint;
@@ -124,12 +128,19 @@ UiImage* AddCircle(RectTransform* rect, const Color& color) {
 Joystick* BuildSyringeMover(Scene& scene, RectTransform* parent, DependencyContainer& container) {
     scene.BeginLoading();
 
-    // The press area: the lower part of the screen, invisible but catching presses.
+    // The press area, invisible but catching presses: the lower part of an upright screen; on a wide
+    // one the lower left, for the left thumb, clear of the palette and inject button on the right.
     RectTransform* area = CreateUiObject(scene, "SyringeMover", parent);
     area->SetAnchors(Vector2(0.0f, 0.0f), Vector2(1.0f, 0.42f));
     area->SetPivot(Vector2(0.5f, 0.5f));
     area->SetSizeDelta(Vector2(0.0f));
     area->SetAnchoredPosition(Vector2(0.0f));
+    auto* placement = area->GetGameObject().AddComponent<WidePlacement>();
+    placement->tall.anchorMin = Vector2(0.0f, 0.0f);
+    placement->tall.anchorMax = Vector2(1.0f, 0.42f);
+    placement->tall.size = Vector2(0.0f);
+    placement->wide = placement->tall;
+    placement->wide.anchorMax = Vector2(0.34f, 0.38f);
     auto* catcher = area->GetGameObject().AddComponent<UiImage>();
     catcher->color = Color(1.0f, 1.0f, 1.0f, 0.0f);
 

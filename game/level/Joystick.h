@@ -1,8 +1,9 @@
 #pragma once
 // The on-screen stick that steers the syringe: a floating joystick in the syringe mover area of the
-// game's canvas. Its base appears where the pointer presses, the handle follows the drag within the
-// base's radius, and it reports a two-axis input inside the unit circle (Horizontal, Vertical; both
-// 0 inside the dead zone and while released).
+// game's canvas. Its base appears where the pointer presses (as near as fits inside the area), the
+// handle follows the drag from the press point within the base's radius, and it reports a two-axis
+// input inside the unit circle (Horizontal, Vertical; both 0 inside the dead zone and while
+// released).
 //
 // It drives the syringe directly: a press takes the syringe's current position as the origin of
 // the move (SyringeController::SetStartPos) and lets it follow (CanMove); the release stops it.
@@ -63,7 +64,8 @@ private:
     void ShowBase(bool show);
 
     Vector2 input{0.0f};
-    Vector2 basePosition{0.0f}; // area space
+    Vector2 pressPoint{0.0f};   // area space: where the finger went down, the stick's rest
+    Vector2 basePosition{0.0f}; // area space: where the base is drawn (the press point, kept inside)
     int pointerId = -1;         // the pointer holding the stick
     bool pressed = false;
 };

@@ -34,6 +34,10 @@ TEST(OptionsTest, GoodValuesAreTaken) {
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->drawEvery, 50);
     EXPECT_FLOAT_EQ(o->autoplayHold, 0.25f);
+    o = Parse({"--window", "1280x720"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->windowWidth, 1280);
+    EXPECT_EQ(o->windowHeight, 720);
     o = Parse({"--headless", "--result-loop"}, error);
     ASSERT_TRUE(o && o->resultLoop) << error;
 }
@@ -76,6 +80,15 @@ TEST(OptionsTest, BadValuesAreRefusedWithTheOptionNamed) {
         {"--autoplay-hold", "1.5"},
         {"--autoplay-hold", "nan"},
         {"--result-loop", "--autoplay"},
+        {"--window", "1280"},
+        {"--window", "1280x"},
+        {"--window", "x720"},
+        {"--window", "1280x720x3"},
+        {"--window", "1280X720"},
+        {"--window", "-1280x720"},
+        {"--window", "1280x 720"},
+        {"--window", "10x10"},
+        {"--window", "100000x720"},
         {"--frames"},
         {"--bogus"},
     };

@@ -43,6 +43,12 @@ TEST(UiLayoutTest, MalformedFilesNameTheFileAndLine) {
          "panel.json:2: \"shrinkToParent\" should be true or a margin [x, y]"},
         {"{\"root\": {\"type\": \"trigger\",\n \"pressedScale\": 0.9}}",
          "panel.json:2: \"pressedScale\" does not apply to a trigger"},
+        {"{\"root\": {\"type\": \"node\",\n \"wide\": {\"color\": \"#FFFFFF\"}}}",
+         "panel.json:2: \"color\" cannot change on a wide screen"},
+        {"{\"root\": {\"type\": \"node\",\n \"wide\": {\"vertical\": false}}}",
+         "panel.json:2: \"vertical\" cannot change on a wide screen"},
+        {"{\"root\": {\"type\": \"node\",\n \"wide\": [1, 2]}}",
+         "panel.json:2: \"wide\" should be an object"},
         {"{\"palette\": {}}", "panel.json:1: a layout file needs \"root\" or \"templates\""},
         {"{\"root\": {\"type\": \"node\",}", "panel.json:1:"},
     };
@@ -169,6 +175,58 @@ TEST_F(UiBuilderTest, AShrinkingWidgetFitsItsParentAndNeverGrows) {
     frame->SetSizeDelta({1000, 1000});
     canvas->UpdateLayout();
     EXPECT_EQ(card.LocalScale(), Vector3(1, 1, 1)) << "never larger than laid out";
+}
+
+// A widget with a wide placement moves, re-lays its children and scrolls the other way when the
+// screen turns wide, and goes back when it turns upright again; what both placements share (a scale
+// the code set) is left alone.
+TEST_F(UiBuilderTest, AWideScreenSwitchesToTheWidePlacementAndBack) {
+    std::string error;
+    const auto layout = Parse(R"({"root": {"type": "node", "name": "panel", "stretch": true, "children": [
+        {"type": "scroll", "name": "strip", "anchor": [0.5, 0], "pos": [0, 100], "size": [600, 200], "vertical": false,
+         "content": "row", "wide": {"anchor": [1, 0.5], "pos": [-50, 0], "size": [200, 600],
+                                    "horizontal": false, "vertical": true},
+         "children": [{"type": "node", "name": "row", "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
+                       "size": [100, 0], "layout": {"kind": "row", "spacing": 10}, "fit": "width",
+                       "wide": {"stretch": true, "fit": "none",
+                                "layout": {"kind": "grid", "cell": [80, 80], "columns": 2, "keepChildSize": true}},
+                       "children": [{"type": "node", "name": "a", "size": [60, 60]},
+                                    {"type": "node", "name": "b", "size": [60, 60]},
+                                    {"type": "node", "name": "c", "size": [60, 60]}]}]}]}})",
+                              error);
+    ASSERT_TRUE(layout) << error;
+    UiView view = UiBuilder::Build(scene, root, *layout);
+    RectTransform* strip = view.Get<RectTransform>("strip");
+    RectTransform* row = view.Get<RectTransform>("row");
+    ScrollRect* scroll = view.Get<ScrollRect>("strip");
+    RectTransform* c = view.Get<RectTransform>("c");
+    canvas->UpdateLayout();
+    EXPECT_EQ(strip->Size(), Vector2(600, 200));
+    EXPECT_EQ(row->Size().x, 200.0f) << "three entries in a row, fitted";
+    EXPECT_NEAR(c->WorldRect().x - row->WorldRect().x, 140.0f, 0.01f);
+    EXPECT_TRUE(scroll->horizontal && !scroll->vertical);
+
+    UseScreen(1920, 1080);
+    EXPECT_EQ(strip->Size(), Vector2(200, 600));
+    EXPECT_NEAR(strip->WorldRect().XMax() / canvas->ScaleFactor(), canvas->Rect()->Size().x - 50.0f, 0.5f);
+    EXPECT_FALSE(scroll->horizontal);
+    EXPECT_TRUE(scroll->vertical);
+    EXPECT_EQ(row->Size(), Vector2(200, 600)) << "fills the strip, no longer fitted";
+    // A grid of two columns: the third entry starts the second row, centred in its 80-unit cell.
+    const float scale = canvas->ScaleFactor();
+    const UiRect r = row->WorldRect(), third = c->WorldRect();
+    EXPECT_NEAR((third.x - r.x) / scale, 10.0f, 0.01f);
+    EXPECT_NEAR((r.YMax() - third.YMax()) / scale, 90.0f, 0.01f);
+    EXPECT_NEAR(third.width / scale, 60.0f, 0.01f) << "keeps its own size";
+
+    strip->GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+    UseScreen(1080, 1920);
+    EXPECT_EQ(strip->Size(), Vector2(600, 200));
+    EXPECT_EQ(row->Size().x, 200.0f);
+    EXPECT_NEAR(c->WorldRect().x - row->WorldRect().x, 140.0f * 0.5f, 0.01f)
+        << "in a row again (at half scale)";
+    EXPECT_TRUE(scroll->horizontal && !scroll->vertical);
+    EXPECT_EQ(strip->GetTransform().LocalScale().x, 0.5f) << "the same in both placements: the code's";
 }
 
 TEST(UiLayoutContentTest, EveryLayoutFileOfTheGameReads) {

@@ -101,8 +101,9 @@ TEST_F(JoystickTest, BaseAppearsAtThePressAndTheHandleFollowsWithinItsRadius) {
     EXPECT_FALSE(syringe->CanMove());
 }
 
-// Pressed at the screen's edges, on a phone and in landscape, the base comes in as far as needed
-// for its whole ring to stay on screen, and pushing towards the finger still steers.
+// Pressed at the area's edges, on a phone and in landscape, the base comes in as far as needed
+// for its whole ring to stay on screen; the press alone does not steer (the stick rests where the
+// finger went down, not at the moved base), and pushing from there steers.
 TEST(JoystickEdges, TheRingStaysOnScreenWhereverThePressIs) {
     for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -113,13 +114,21 @@ TEST(JoystickEdges, TheRingStaysOnScreenWhereverThePressIs) {
         canvas->UpdateLayout();
         Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), container);
         stick->SetVisible(true);
-        for (const Vector2 press : {Vector2(2, 2), Vector2(w - 2.0f, 2), Vector2(w * 0.5f, 2)}) {
+        canvas->UpdateLayout();
+        const UiRect area = RectOf(stick->GetGameObject())->WorldRect();
+        for (const Vector2 press :
+             {Vector2(area.x + 2, area.y + 2), Vector2(area.XMax() - 2, area.y + 2),
+              Vector2(area.Center().x, area.y + 2), Vector2(area.x + 2, area.YMax() - 2)}) {
+            SCOPED_TRACE(testing::Message() << press.x << ", " << press.y);
             ASSERT_TRUE(UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Down, press}));
             const UiRect ring = stick->background->WorldRect();
             EXPECT_GE(ring.x, 0.0f);
             EXPECT_GE(ring.y, 0.0f);
             EXPECT_LE(ring.XMax(), static_cast<float>(w));
             EXPECT_LE(ring.YMax(), static_cast<float>(h));
+            UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Move, press});
+            EXPECT_EQ(stick->Direction(), Vector2(0.0f)) << "pressed but not moved";
+            EXPECT_NEAR(glm::distance(stick->handle->WorldRect().Center(), ring.Center()), 0.0f, 0.5f);
             UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Move, press + Vector2(0, 400)});
             EXPECT_GT(stick->Vertical(), 0.5f) << "pushing up from the edge still steers";
             UiInput::Of(scene).HandlePointer({0, UiPointerPhase::Up, press});

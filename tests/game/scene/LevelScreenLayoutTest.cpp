@@ -1,0 +1,143 @@
+// The colouring screen as the game builds it, on a phone and in a desktop window: on a wide window
+// the controls keep clear of each other, of the mould the player colours and of the stick's area,
+// and the stick's area answers its own presses (a control over it would take them instead).
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Analytics.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/level/Joystick.h"
+#include "game/level/SyringeController.h"
+#include "game/scene/DirectStart.h"
+#include "game/scene/GameScene.h"
+#include "game/scene/LevelTemplates.h"
+#include "game/services/CameraController.h"
+#include "game/ui/GamePanelController.h"
+#include "support/SafeArea.h"
+#include "support/TempDir.h"
+#include "support/TestLoop.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace jm {
+namespace {
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+    constexpr float slack = 0.5f; // pixels: touching is not overlapping
+    return a.x < b.XMax() - slack && b.x < a.XMax() - slack && a.y < b.YMax() - slack &&
+           b.y < a.YMax() - slack;
+}
+
+std::string Describe(const UiRect& r) {
+    return std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + " " +
+           std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height));
+}
+
+// The screen rectangle (pixels, origin lower left) that the mould's bounds fall in.
+UiRect MouldOnScreen(const Camera& camera, GameObject& mould) {
+    std::vector<MeshRenderer*> renderers;
+    mould.GetComponentsInChildren(renderers);
+    Vector2 lo(1e9f), hi(-1e9f);
+    for (MeshRenderer* r : renderers) {
+        const Bounds b = r->GetBounds();
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 c(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
+                            i & 4 ? b.Max().z : b.Min().z);
+            const Vector2 p(camera.WorldToScreenPoint(c));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick) {
+    const char* shipped = std::getenv("JM_CONTENT_DIR");
+    const struct {
+        int width, height;
+        bool wide;
+    } screens[] = {
+        {1080, 1920, false}, {1080, 2520, false}, {1280, 720, true}, {1024, 768, true}, {1920, 1080, true}};
+    for (const auto& screen : screens) {
+        const std::string name = std::to_string(screen.width) + " x " + std::to_string(screen.height);
+        SCOPED_TRACE(name);
+        Screen::SetSize(screen.width, screen.height);
+        test::TempDir data;
+        DataFolder::SetPath(data.Path());
+        std::string error;
+        auto assets = LoadGameAssets(shipped ? shipped : JM_SOURCE_CONTENT_DIR, error);
+        ASSERT_TRUE(assets) << error;
+        ASSERT_TRUE(BuildLevelTemplates(*assets, error)) << error;
+        {
+            Scene scene;
+            const GameSceneObjects objects = BuildGameScene(scene, *assets);
+            StartLevelDirectly(*assets, LevelNameType::Pear);
+            test::RunFrames(scene, 2);
+            // Colouring, with the finish button offered: every control of the level is up.
+            SyringeController::SyringeDisplayStatusAction.Raise(true);
+            GamePanelController::FinishLevelButtonStatusAction.Raise(true);
+            const GameBaseParameters& views = assets->gameStorage.GameBaseParameters();
+            CameraController::SetCameraPositionFromCoordinate.Raise(views.GameCameraPosition(),
+                                                                    views.GameCameraRotation(), false, {});
+            for (Canvas* c : Canvas::All(scene))
+                c->UpdateLayout();
+
+            const char* controls[] = {"homeButton",     "refreshButton",     "levelBadge",
+                                      "exampleRect",    "finishLevelButton", "colorsRect",
+                                      "setColorButton", "coinsPill",         "settingsButton"};
+            std::vector<std::pair<const char*, UiRect>> rects;
+            for (const char* control : controls) {
+                GameObject* go = scene.Find(control);
+                ASSERT_TRUE(go && go->ActiveInHierarchy()) << control;
+                rects.emplace_back(control, RectOf(*go)->WorldRect());
+            }
+            test::ExpectInsideSafeArea(
+                scene, {"colorsRect", "setColorButton", "exampleRect", "finishLevelButton"},
+                {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)}, name);
+
+            // The stick takes a press in the middle of its area (where the scripted player presses).
+            Joystick* stick = objects.stick;
+            ASSERT_TRUE(stick && stick->GetGameObject().ActiveInHierarchy());
+            const UiRect area = RectOf(stick->GetGameObject())->WorldRect();
+            const Graphic* hit =
+                Canvas::RaycastAll(scene, Vector2(area.Center().x, area.y + area.height * 0.45f));
+            EXPECT_TRUE(hit && &hit->GetGameObject() == &stick->GetGameObject())
+                << "the stick's press lands on " << (hit ? hit->GetGameObject().Name() : "nothing");
+
+            // The phone layout puts the palette and inject button over the stick's area, and the inject
+            // button on the mould's corner; a wide window has the room to keep everything apart.
+            if (screen.wide) {
+                for (std::size_t i = 0; i < rects.size(); ++i)
+                    for (std::size_t j = i + 1; j < rects.size(); ++j)
+                        EXPECT_FALSE(Overlap(rects[i].second, rects[j].second))
+                            << rects[i].first << " (" << Describe(rects[i].second) << ") and "
+                            << rects[j].first << " (" << Describe(rects[j].second) << ")";
+                const UiRect mould = MouldOnScreen(*Camera::Main(scene), *scene.Find("Mould"));
+                for (const auto& [control, rect] : rects)
+                    EXPECT_FALSE(Overlap(rect, mould)) << control << " (" << Describe(rect)
+                                                       << ") over the mould (" << Describe(mould) << ")";
+                for (const auto& [control, rect] : rects)
+                    EXPECT_FALSE(Overlap(rect, area)) << control << " (" << Describe(rect)
+                                                      << ") over the stick's area (" << Describe(area) << ")";
+            }
+            scene.ApplicationQuit();
+        }
+        Analytics::Deactivate();
+        Attribution::Deactivate();
+        DataFolder::Reset();
+    }
+    Screen::SetSize(1080, 1920);
+}
+
+} // namespace
+} // namespace jm
