@@ -104,8 +104,11 @@ void RenderSystem::RenderFrame(bool present) {
     camerasRendered_ = 0;
     if (!enabled_ || !GraphicsDevice::Available()) return;
 
-    // The screen starts black, whatever the cameras cover.
-    if (Screen::Width() > 0 && Screen::Height() > 0) {
+    // The screen starts black, whatever the cameras cover. Below full scale nothing draws into the
+    // screen before the scene is stretched over it, so it is cleared there, together with the
+    // stretch and the overlays: a software rasteriser then goes over the screen once, not twice.
+    auto clearScreen = [] {
+        if (Screen::Width() <= 0 || Screen::Height() <= 0) return;
         gl::BindFramebuffer(0);
         glViewport(0, 0, Screen::Width(), Screen::Height());
         gl::SetColorMask(true, true);
@@ -113,10 +116,14 @@ void RenderSystem::RenderFrame(bool present) {
         glClearColor(0, 0, 0, 1);
         gl::ClearDepthOne();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    };
+    // Below full scale the screen's cameras draw into a smaller target, stretched over the screen
+    // before the overlays.
+    RenderTexture* sceneTarget = SceneTarget();
+    if (!sceneTarget) clearScreen();
 
-    // Multisampling follows the quality tier (desktop GL can switch it per frame; GLES and WebGL keep
-    // what the window was made with).
+        // Multisampling follows the quality tier (desktop GL can switch it per frame; GLES and WebGL keep
+        // what the window was made with).
 #if !defined(JM_GL_WEB)
     if (!GraphicsDevice::IsGles()) {
         if (RenderQuality::CurrentSettings().multisampling)
@@ -133,9 +140,6 @@ void RenderSystem::RenderFrame(bool present) {
         if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
         return a->EnableOrder() < b->EnableOrder();
     });
-    // Below full scale the screen's cameras draw into a smaller target, stretched over the screen
-    // before the overlays.
-    RenderTexture* sceneTarget = SceneTarget();
     if (sceneTarget) Graphics::Clear(sceneTarget, Color(0, 0, 0, 1));
     // A camera disabled by an earlier camera's callback is skipped.
     for (Camera* c : cameras_) {
@@ -144,7 +148,10 @@ void RenderSystem::RenderFrame(bool present) {
         ++camerasRendered_;
         c->RunAfterRenderCallbacks();
     }
-    if (sceneTarget) Graphics::Blit(sceneTarget, nullptr);
+    if (sceneTarget) {
+        clearScreen();
+        Graphics::Blit(sceneTarget, nullptr);
+    }
 
     gl::LogErrors("while rendering the cameras");
     if (!overlays_.empty() && Screen::Width() > 0 && Screen::Height() > 0) {
