@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
@@ -41,6 +45,17 @@ template <typename Busy> bool SpinWhile(Busy busy, std::chrono::microseconds lim
     }
 }
 
+// The processors this process may run on (a `taskset` or a container's CPU set), not every one the
+// machine has: a team whose members outnumber them waits for members that are not running.
+int UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 void FlushDenormalsOnThisThread() {
@@ -74,7 +89,7 @@ void SpinWait::Pause() {
 }
 
 ThreadPool::ThreadPool(int participants) {
-    if (participants <= 0) participants = static_cast<int>(std::thread::hardware_concurrency());
+    if (participants <= 0) participants = UsableProcessors();
     size_ = std::max(1, participants);
     chunks_ = std::make_unique<Chunk[]>(size_);
     workers_.reserve(size_ - 1);
@@ -140,7 +155,11 @@ void ThreadPool::WorkerLoop(int index) {
 }
 
 void ThreadPool::WaitForChunks(std::uint32_t generation) {
+    // Done flags alone are not enough: a thread marks its chunk done just before it counts it off,
+    // and a count left over from this loop would otherwise land in the next one (which then ends a
+    // chunk early, or goes below zero and its caller sleeps for ever).
     auto pending = [&] {
+        if (unfinished_.load() != 0) return true;
         for (int i = 0; i < size_; ++i) // chunk 0 too: a worker may have taken it before the caller
             if (chunks_[i].done.load(std::memory_order_acquire) != generation) return true;
         return false;

@@ -69,7 +69,8 @@ private:
 
 class ThreadPool {
 public:
-    // `participants` threads share each loop, the caller included; 0 means one per hardware thread.
+    // `participants` threads share each loop, the caller included; 0 means one per processor this
+    // process may run on.
     explicit ThreadPool(int participants = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -86,7 +87,7 @@ public:
     // Members of a team started from this thread now: Size(), or 1 from inside a loop.
     int TeamSize() const;
 
-    // The process-wide pool, one participant per hardware thread, made on first use.
+    // The process-wide pool, one participant per processor this process may run on, made on first use.
     static ThreadPool& Shared();
 
 private:

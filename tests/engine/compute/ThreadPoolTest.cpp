@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -117,6 +118,34 @@ TEST(ThreadPoolTest, TeamMembersRunTogether) {
     });
     EXPECT_FALSE(timedOut.load());
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 1}));
+}
+
+// Loops and teams back to back with more threads than a test machine has processors: a thread
+// preempted between marking its chunk done and counting it off used to leave its count for the next
+// loop, whose caller then went to sleep for ever (two runs in three of this hung). The loops
+// run on a thread of their own so that a hang fails here instead of stalling the suite.
+TEST(ThreadPoolTest, BackToBackLoopsNeverLoseTheirEnd) {
+    auto* pool = new ThreadPool(32); // leaked if it hangs: its threads cannot be joined then
+    std::vector<float> values(1000, 0.0f);
+    std::atomic<long> members{0};
+    std::packaged_task<void()> loops([&] {
+        for (int round = 0; round < 40000; ++round) {
+            if (round % 3 == 2)
+                pool->RunTeam([&](int, int) { ++members; });
+            else
+                pool->ParallelFor(static_cast<int>(values.size()), [&](int begin, int end) {
+                    for (int i = begin; i < end; ++i)
+                        values[i] += 1.0f;
+                });
+        }
+    });
+    std::future<void> done = loops.get_future();
+    std::thread(std::move(loops)).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a loop never ended";
+    EXPECT_EQ(members.load(), (40000L / 3) * 32);
+    EXPECT_EQ(values[0], 26667.0f);
+    EXPECT_EQ(values[999], 26667.0f);
+    delete pool;
 }
 
 TEST(ThreadPoolTest, TeamInsideALoopIsATeamOfOne) {
