@@ -116,7 +116,8 @@ float Canvas::ScaleFactorFor(Vector2 safeSize) const {
     default:
         break;
     }
-    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    const bool wide = safeSize.x > safeSize.y && wideMatchWidthOrHeight >= 0.0f;
+    const float match = std::clamp(wide ? wideMatchWidthOrHeight : matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(std::log2(w) + (std::log2(h) - std::log2(w)) * match);
 }
 

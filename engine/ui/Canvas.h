@@ -32,6 +32,9 @@ public:
 
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
+    // The match on a screen wider than tall (negative: matchWidthOrHeight). Nearer 1 keeps a wide
+    // window's interface at the size, against the window's height, that it has upright.
+    float wideMatchWidthOrHeight = -1.0f;
 
     int SortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);

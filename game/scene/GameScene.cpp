@@ -77,6 +77,10 @@ GameSceneObjects BuildGameScene(Scene& scene, GameAssets& assets) {
     GameObject* canvasObject = scene.CreateGameObject("GameCanvas");
     canvasObject->AddComponent<RectTransform>(); // in place now: the canvas's Awake comes at EndLoading
     Canvas* canvas = canvasObject->AddComponent<Canvas>();
+    // In a landscape window the interface keeps about the pixel size it has upright (a 1280 x 720
+    // window draws it as the 540 x 960 one does), rather than growing with the width: the top bar
+    // and the side controls then take less of the table's height.
+    canvas->wideMatchWidthOrHeight = 0.75f;
     canvas->UpdateLayout();
     Joystick* stick = BuildSyringeMover(scene, canvas->Rect(), assets.dependencyContainer);
     canvasObject->AddComponent<SyringeMoverSwitch>()->stick = stick;

@@ -171,6 +171,7 @@ bool BuildMenuPanels(Scene& scene, Canvas& canvas, GameAssets& assets) {
     overlayObject->AddComponent<RectTransform>();
     auto* overlay = overlayObject->AddComponent<Canvas>();
     overlay->SetSortingOrder(canvas.SortingOrder() + 10);
+    overlay->wideMatchWidthOrHeight = canvas.wideMatchWidthOrHeight;
     overlay->UpdateLayout();
     InfoBarController* bar = BuildInfoBar(scene, *overlay, assets, assets.uiLayouts.at("infobar"), ok);
     RatePopupController* popup = BuildRatePopup(scene, *overlay, assets, *assets.uiLayouts.at("rateus"), ok);

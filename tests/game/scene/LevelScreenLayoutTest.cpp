@@ -1,6 +1,7 @@
-// The colouring screen as the game builds it, on a phone and in a desktop window: on a wide window
-// the controls keep clear of each other, of the mould the player colours and of the stick's area,
-// and the stick's area answers its own presses (a control over it would take them instead).
+// A level's screens as the game builds them, on a phone and in a desktop window: on a wide window
+// the top bar keeps clear of the pieces to drag, and while colouring the controls keep clear of each
+// other, of the mould the player colours and of the stick's area; everywhere the stick's area answers
+// its own presses (a control over it would take them instead).
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/level/JellyPieceController.h"
 #include "game/level/Joystick.h"
 #include "game/level/SyringeController.h"
 #include "game/scene/DirectStart.h"
@@ -43,10 +45,10 @@ std::string Describe(const UiRect& r) {
            std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height));
 }
 
-// The screen rectangle (pixels, origin lower left) that the mould's bounds fall in.
-UiRect MouldOnScreen(const Camera& camera, GameObject& mould) {
+// The screen rectangle (pixels, origin lower left) that an object's bounds fall in.
+UiRect OnScreen(const Camera& camera, GameObject& object) {
     std::vector<MeshRenderer*> renderers;
-    mould.GetComponentsInChildren(renderers);
+    object.GetComponentsInChildren(renderers);
     Vector2 lo(1e9f), hi(-1e9f);
     for (MeshRenderer* r : renderers) {
         const Bounds b = r->GetBounds();
@@ -81,8 +83,21 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
         {
             Scene scene;
             const GameSceneObjects objects = BuildGameScene(scene, *assets);
-            StartLevelDirectly(*assets, LevelNameType::Pear);
-            test::RunFrames(scene, 2);
+            StartLevelDirectly(*assets, LevelNameType::Island); // eight pieces, two of them at the top
+            test::RunFrames(scene, 40);                         // they have landed on the table
+            for (Canvas* c : Canvas::All(scene))
+                c->UpdateLayout();
+            // The pieces to drag lie clear of the top bar (on a phone the top ones reach under it).
+            if (screen.wide)
+                for (const Ref<JellyPieceController>& piece :
+                     *assets->dependencyContainer.currentLevelJellies)
+                    for (const char* control :
+                         {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"}) {
+                        const UiRect r = RectOf(*scene.Find(control))->WorldRect();
+                        const UiRect seen = OnScreen(*Camera::Main(scene), piece->GetGameObject());
+                        EXPECT_FALSE(Overlap(r, seen))
+                            << control << " (" << Describe(r) << ") over a piece (" << Describe(seen) << ")";
+                    }
             // Colouring, with the finish button offered: every control of the level is up.
             SyringeController::SyringeDisplayStatusAction.Raise(true);
             GamePanelController::FinishLevelButtonStatusAction.Raise(true);
@@ -122,7 +137,7 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
                         EXPECT_FALSE(Overlap(rects[i].second, rects[j].second))
                             << rects[i].first << " (" << Describe(rects[i].second) << ") and "
                             << rects[j].first << " (" << Describe(rects[j].second) << ")";
-                const UiRect mould = MouldOnScreen(*Camera::Main(scene), *scene.Find("Mould"));
+                const UiRect mould = OnScreen(*Camera::Main(scene), *scene.Find("Mould"));
                 for (const auto& [control, rect] : rects)
                     EXPECT_FALSE(Overlap(rect, mould)) << control << " (" << Describe(rect)
                                                        << ") over the mould (" << Describe(mould) << ")";
