@@ -110,6 +110,7 @@ void RenderTexture::ReleaseGL() const {
 }
 
 void RenderTexture::Release() {
+    pending_ = {};
     if (GraphicsDevice::Available()) ReleaseGL();
 }
 
@@ -122,6 +123,17 @@ bool RenderTexture::Create() {
 }
 
 bool RenderTexture::Make() const {
+    if (!MakeObjects()) return false;
+    if (!pending_.empty()) {
+        const std::span<const float> data = pending_;
+        pending_ = {};
+        Upload(data);
+    }
+    used_ = true;
+    return true;
+}
+
+bool RenderTexture::MakeObjects() const {
     if (IsCreated() && (antiAliasing_ == 1 || msFramebuffer_.Live())) return true;
     if (failed_ && failedGeneration_ == GraphicsDevice::Generation()) return false;
     auto fail = [this](const char* why) {
@@ -222,14 +234,40 @@ void RenderTexture::ResolveAfterDrawing() {
     gl::ForgetFramebuffer();
 }
 
-bool RenderTexture::SetPixelData(std::span<const float> data) {
+bool RenderTexture::SizeFits(std::span<const float> data) const {
     const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
-    if (data.size() != want) {
-        Log::Warning("render: SetPixelData got %zu floats for a %dx%d %s texture (%zu wanted)", data.size(),
-                     width_, height_, RenderTextureFormatName(format_), want);
-        return false;
-    }
-    if (!GraphicsDevice::Available() || !Make()) return false;
+    if (data.size() == want) return true;
+    Log::Warning("render: SetPixelData got %zu floats for a %dx%d %s texture (%zu wanted)", data.size(),
+                 width_, height_, RenderTextureFormatName(format_), want);
+    return false;
+}
+
+bool RenderTexture::SetPixelData(std::span<const float> data) {
+    pending_ = {};
+    if (!SizeFits(data) || !GraphicsDevice::Available() || !Make()) return false;
+    Upload(data);
+    used_ = false;
+    return true;
+}
+
+bool RenderTexture::SetPixelDataLater(std::span<const float> data) {
+    pending_ = {};
+    if (!SizeFits(data)) return false;
+    pending_ = data;
+    used_ = false;
+    return true;
+}
+
+void RenderTexture::FlushPixelData() const {
+    if (pending_.empty()) return;
+    const bool used = used_;
+    if (GraphicsDevice::Available()) Make();
+    pending_ = {};
+    used_ = used; // a flush is not a look
+}
+
+void RenderTexture::Upload(std::span<const float> data) const {
+    const std::size_t want = data.size();
     const GLFormat f = ToGL(format_);
     glBindTexture(GL_TEXTURE_2D, texture_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -248,7 +286,6 @@ bool RenderTexture::SetPixelData(std::span<const float> data) {
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_FLOAT, data.data());
     }
-    return true;
 }
 
 bool RenderTexture::SetHalfPixelData(std::span<const std::uint16_t> data) {
@@ -260,10 +297,12 @@ bool RenderTexture::SetHalfPixelData(std::span<const std::uint16_t> data) {
                      f.type == GL_HALF_FLOAT ? want : 0);
         return false;
     }
+    pending_ = {};
     if (!GraphicsDevice::Available() || !Make()) return false;
     glBindTexture(GL_TEXTURE_2D, texture_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, data.data());
+    used_ = false;
     return true;
 }
 

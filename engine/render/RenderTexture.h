@@ -53,6 +53,14 @@ public:
     // The same from half floats (HalfFromFloat), for a 16-bit float texture: nothing is converted
     // here, so a painter can convert on its own threads.
     bool SetHalfPixelData(std::span<const std::uint16_t> data);
+    // The same as SetPixelData, deferred: `data` is converted and uploaded when the texture is next
+    // used (sampled, drawn into or read back) or flushed, so a picture nobody looks at costs nothing.
+    // `data` must stay valid and unchanged until then; the next upload or Release drops it.
+    bool SetPixelDataLater(std::span<const float> data);
+    // Uploads deferred data now (before the memory it points into goes away).
+    void FlushPixelData() const;
+    // Whether the texture was sampled, drawn into or read since its last upload (deferred or not).
+    bool UsedSinceUpload() const { return used_; }
 
     // Renderer side: binds the framebuffer to draw into (the multisampled one when antialiased).
     bool BindForDrawing();
@@ -74,7 +82,11 @@ private:
     friend class MultiRenderTarget; // attaches the texture to a framebuffer of its own
 
     unsigned int Realize() const override;
+    // Makes the GL objects when needed and uploads deferred data; counts as a use.
     bool Make() const;
+    bool MakeObjects() const;
+    bool SizeFits(std::span<const float> data) const;
+    void Upload(std::span<const float> data) const;
     void ReleaseGL() const;
 
     RenderTextureFormat format_;
@@ -88,8 +100,10 @@ private:
     mutable bool failed_ = false; // this context cannot make it; logged once
     mutable std::uint32_t failedGeneration_ = 0;
     // SetPixelData's converted texels, kept between uploads: a painter uploads every frame.
-    std::vector<std::uint16_t> halves_;
-    std::vector<unsigned char> bytes_;
+    mutable std::vector<std::uint16_t> halves_;
+    mutable std::vector<unsigned char> bytes_;
+    mutable std::span<const float> pending_; // SetPixelDataLater's data, not uploaded yet
+    mutable bool used_ = false;
 };
 
 } // namespace jm

@@ -162,6 +162,8 @@ std::shared_ptr<Material> Fluid::NewSheet() const {
 
 void Fluid::ReleaseBuffers() {
     FinishPainting();
+    // The piece left behind keeps showing this texture: its colours go up before their memory goes.
+    if (_colorRT1) _colorRT1->FlushPixelData();
     cpuFrame_ = CpuFrame{};
     _shaderSheet.reset();
     VFB::buffers.reset();
@@ -276,7 +278,10 @@ void Fluid::PaintFrame(float dt) {
         f.frame = frame;
         f.dye = dye;
         f.colorPass = FluidKernels::CheckColorPass(*cpuColors_->colorRT1, b.V1, *cpuColors_->colorRT2);
-        f.convert = GraphicsDevice::Available();
+        // Converted beside the frame only while someone looks at the painting: otherwise (a
+        // headless run that draws one frame in fifty) the latest colours are converted here if
+        // and when the texture is drawn or read.
+        f.convert = GraphicsDevice::Available() && convertNext_;
         unshown_ = true;
         if (overlapPainting && JM_HAS_THREADS) {
             if (!worker_) worker_ = std::make_unique<WorkerThread>();
@@ -314,8 +319,15 @@ void Fluid::FinishPainting() {
     if (worker_) worker_->Wait();
     if (!unshown_) return;
     unshown_ = false;
-    if (cpuFrame_.convert && _colorRT1 && GraphicsDevice::Available())
+    if (!_colorRT1 || !cpuColors_ || !GraphicsDevice::Available()) return;
+    convertNext_ = _colorRT1->UsedSinceUpload();
+    if (cpuFrame_.convert) {
         _colorRT1->SetHalfPixelData(cpuFrame_.halves);
+    } else {
+        // The worker only reads these colours until the next FinishPainting.
+        const ComputeTexture& latest = *cpuColors_->colorRT1;
+        _colorRT1->SetPixelDataLater({latest.Data(), latest.FloatCount()});
+    }
 }
 
 ThreadPool& Fluid::CpuPool() {

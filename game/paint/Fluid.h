@@ -196,7 +196,8 @@ private:
         std::vector<std::uint16_t> halves;
     };
     CpuFrame cpuFrame_;
-    bool unshown_ = false; // cpuFrame_ holds a painting not uploaded yet
+    bool unshown_ = false;    // cpuFrame_ holds a painting not uploaded yet
+    bool convertNext_ = true; // the last painting shown was drawn or read: convert the next one too
 
     Ref<Camera> host_;
     int afterRenderHandle_ = 0;

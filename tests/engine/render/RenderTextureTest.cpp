@@ -136,6 +136,33 @@ TEST_F(RenderTextureTest, HalfFloatTargetsTakeFloatPixelData) {
         EXPECT_NEAR(read[i], values[i], std::fabs(values[i]) * 1e-3f) << i;
 }
 
+// Deferred data goes up on the first use (here a read, as a draw would) and counts as that use;
+// a later upload replaces it, Release drops it, and a flush uploads without counting as a look.
+TEST_F(RenderTextureTest, DeferredPixelDataGoesUpWhenTheTextureIsUsed) {
+    auto target = RenderTexture::Create(2, 1, RenderTextureFormat::RGBA16F);
+    std::vector<float> first = {0.25f, 1.0f, -3.5f, 2.0f, 0.5f, 8.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(target->SetPixelDataLater(first));
+    EXPECT_FALSE(target->UsedSinceUpload());
+    EXPECT_EQ(Graphics::ReadPixelsFloat(*target), first);
+    EXPECT_TRUE(target->UsedSinceUpload());
+
+    std::vector<float> second(8, 0.75f);
+    ASSERT_TRUE(target->SetPixelDataLater(second));
+    ASSERT_TRUE(target->SetPixelData(first)); // replaces the deferred data, which is never read
+    second.assign(8, -1.0f);
+    EXPECT_EQ(Graphics::ReadPixelsFloat(*target), first);
+
+    ASSERT_TRUE(target->SetPixelDataLater(second));
+    target->FlushPixelData();
+    EXPECT_FALSE(target->UsedSinceUpload());
+    second.assign(8, 5.0f); // no longer looked at
+    EXPECT_EQ(Graphics::ReadPixelsFloat(*target), std::vector<float>(8, -1.0f));
+
+    test::LogCapture log;
+    EXPECT_FALSE(target->SetPixelDataLater(std::vector<float>(3, 0.0f)));
+    EXPECT_TRUE(log.Contains("SetPixelData got 3 floats"));
+}
+
 TEST_F(RenderTextureTest, BlitIntoItselfIsRefused) {
     auto rt = RenderTexture::Create(2, 2);
     Graphics::Clear(rt.get(), Color(0, 1, 0, 1));

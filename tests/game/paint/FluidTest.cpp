@@ -288,6 +288,37 @@ TEST_F(FluidTest, SwitchingPiecesKeepsTheirPaintingsAndLetsGoOfTheRest) {
     EXPECT_TRUE(paintingOfA.expired()) << "A shows the new buffer now";
 }
 
+// Frames nobody draws (a thinned headless run) convert nothing for the GPU, yet whoever looks next
+// (a read, as the scripted player's; the piece left behind at a switch) sees the latest colour.
+TEST_F(FluidTest, UndrawnFramesStillLeaveTheLatestColourToWhoeverLooks) {
+    auto worst = [](const std::vector<float>& shown, const std::vector<float>& latest) {
+        float w = shown.size() == latest.size() ? 0.0f : 1e9f;
+        for (std::size_t i = 0; i < shown.size() && i < latest.size(); ++i)
+            w = std::max(w, std::fabs(shown[i] - latest[i]));
+        return w;
+    };
+    fluid->SetMesh(Piece("A"));
+    fluid->StartInjection(true, Red);
+    Frame(2);
+    render->SetEnabled(false);
+    Frame(8);
+    fluid->FinishPainting();
+    const std::vector<float> latest = Colour();
+    EXPECT_GT(Redness(latest, 16 * 32 + 16), 0.1f) << "there is a painting to compare";
+    EXPECT_FALSE(fluid->ColorRT1()->UsedSinceUpload());
+    EXPECT_LT(worst(Graphics::ReadPixelsFloat(*fluid->ColorRT1()), latest), 1e-3f) << "a read";
+
+    Frame(4);
+    fluid->FinishPainting();
+    const std::vector<float> beforeSwitch = Colour();
+    const std::weak_ptr<RenderTexture> paintingOfA = fluid->ColorRT1();
+    Fluid::SetMeshAction.Raise(Piece("B"));
+    ASSERT_FALSE(paintingOfA.expired());
+    EXPECT_LT(worst(Graphics::ReadPixelsFloat(*paintingOfA.lock()), beforeSwitch), 1e-3f)
+        << "the piece left behind";
+    render->SetEnabled(true);
+}
+
 TEST_F(FluidTest, MemoryStaysFlatOverManyPiecesAndLevels) {
     for (ComputeBackendChoice backend : {ComputeBackendChoice::Cpu, ComputeBackendChoice::Gl}) {
         SCOPED_TRACE(backend == ComputeBackendChoice::Gl ? "gl" : "cpu");
