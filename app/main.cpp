@@ -33,7 +33,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -126,6 +128,17 @@ public:
     }
 };
 
+// With a level count (a soak), the resident set after each level, at the same point of every level
+// (as the next one starts, or the run ends):
+//     autoplay: resident KB kB after N levels
+void LogResidentSet(long levels) {
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages >> resident)) return;
+    Log::Info("autoplay: resident %ld kB after %ld levels", resident * (sysconf(_SC_PAGESIZE) / 1024),
+              levels);
+}
+
 // The scripted player, feeding the platform's input queue as one finger.
 void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const GameSceneObjects& objects,
                    bool all, long levelCount, float holdScale) {
@@ -143,11 +156,16 @@ void AddAutoPlayer(Scene& scene, Platform& platform, GameAssets& assets, const G
                                                                            : Platform::PointerPhase::Move;
         platform.QueuePointerEvent(0, to, p);
     };
-    player->quit = [&platform](int code) {
+    auto played = std::make_shared<long>(0);
+    player->quit = [&platform, played, levelCount](int code) {
+        if (levelCount > 0 && code == 0) LogResidentSet(++*played);
         platform.SetExitCode(code);
         platform.RequestQuit();
     };
-    player->startLevel = [&assets](LevelNameType level) { StartLevelDirectly(assets, level); };
+    player->startLevel = [&assets, played, levelCount](LevelNameType level) {
+        if (levelCount > 0) LogResidentSet(++*played);
+        StartLevelDirectly(assets, level);
+    };
 }
 
 } // namespace
