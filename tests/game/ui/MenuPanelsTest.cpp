@@ -34,6 +34,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <utility>
 
 namespace jm {
 namespace {
@@ -349,6 +351,31 @@ TEST_F(MenuPanelsTest, TheBackKeyGoesBackOneStep) {
     Click(Entry(LevelNameType::Pear)->button.Get());
     BackKey::Press();
     EXPECT_EQ(requests.back(), UIPanelType::Main) << "from a level back home";
+}
+
+// The loading screen's logo, title, bar and texts stay apart and on screen upright and in landscape
+// windows (a wide window is much shorter in canvas units).
+TEST_F(MenuPanelsTest, TheLoadingScreenKeepsItsPartsApartOnEveryShape) {
+    Build();
+    for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{1280, 720}, std::pair{1024, 768}}) {
+        const std::string name = std::to_string(w) + " x " + std::to_string(h);
+        Screen::SetSize(w, h);
+        Frames(1);
+        for (Canvas* c : Canvas::All(*scene))
+            c->UpdateLayout();
+        const char* parts[] = {"logo", "title", "loadingLabel", "loadingSlider", "buildVersionText"};
+        test::ExpectInsideSafeArea(*scene,
+                                   {"logo", "title", "loadingLabel", "loadingSlider", "buildVersionText"},
+                                   {0, 0, static_cast<float>(w), static_cast<float>(h)}, name);
+        for (std::size_t i = 0; i < std::size(parts); ++i)
+            for (std::size_t j = i + 1; j < std::size(parts); ++j) {
+                const UiRect a = RectOf(*scene->Find(parts[i]))->WorldRect();
+                const UiRect b = RectOf(*scene->Find(parts[j]))->WorldRect();
+                EXPECT_FALSE(a.x < b.XMax() && b.x < a.XMax() && a.y < b.YMax() && b.y < a.YMax())
+                    << parts[i] << " and " << parts[j] << " overlap on " << name;
+            }
+    }
+    Screen::SetSize(1080, 1920);
 }
 
 TEST_F(MenuPanelsTest, EveryScreenFitsTheSafeAreaUpright) {
