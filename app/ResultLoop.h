@@ -26,7 +26,9 @@ std::uint64_t PictureHash(const Image& image);
 class ResultLoop : public Component {
 public:
     GameAssets* assets = nullptr;
-    int paintFrames = 1; // frames of dye before each photo
+    // Frames of dye before each photo: the painter shows a frame's painting one frame later, so one
+    // frame alone would leave the first photo of a run without its dye (the same picture every run).
+    int paintFrames = 3;
 
     void Update() override;
     void OnDisable() override;
