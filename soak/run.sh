@@ -8,7 +8,7 @@
 #   SOAK_LEVELS  scripted levels (default 100)
 #   SOAK_HOLD    the scripted player's inject holds, as a fraction of its usual time (default 0.25:
 #                every level is still played through, with less dye per point)
-#   SOAK_DT      the memory run's fixed frame time (default 0.04: 25 frames a second, where the
+#   SOAK_DT      the fixed frame time of the games (default 0.04: 25 frames a second, where the
 #                painter runs its lightest quality level, as on a slow device; every level still
 #                ends at three stars)
 #   SOAK_MEMORY_SECONDS  the memory run is stopped and fails after this long (default 1500)
@@ -47,7 +47,7 @@ memory_pid=$!
 echo "== the game killed during its saves ($cycles cycles, $lanes at a time)"
 start=$SECONDS
 line=$(LP_NUM_THREADS=1 nice -n 10 "$driver" kills "$work/kills" "$cycles" "$lanes" "$game" "${headless[@]}" \
-  --fixed-dt 0.02 --draw-every 1000 | tail -1) || status=1
+  --fixed-dt "$dt" --draw-every 1000 | tail -1) || status=1
 summary+=("${line:-soak kills: did not finish}")
 echo "$line ($((SECONDS - start)) s)"
 
