@@ -69,24 +69,40 @@ three=$(grep -c 'autoplay: .* stars=3 ' "$log" || true)
 # longer. Each level's first result stays in the record, with its picture, for the rest of the run,
 # so the resident set rightly grows until every level has been played once; from then on each
 # result replaces one of the same level and nothing more may stay behind.
+# Levels differ by several per cent in what they hold when they end, so each later sample is
+# compared with the same level's first sample after the warm-up (the next round), and growth over a
+# round shows wherever in the list it happens. A run too short for a second round after the
+# warm-up compares with the sample at the end of the warm-up instead.
 after=$((levels_wanted >= 20 ? 10 : levels_wanted / 2))
 line=$(awk -v levels="$levels" -v three="$three" -v wanted="$levels_wanted" -v code="$code" -v after="$after" \
   -v seconds="$seconds" '
-  { rss[$1] = $2; if (!round && ($4 in seen)) round = $1 - 1; seen[$4] = 1 }
+  { rss[$1] = $2; name[$1] = $4; if (!round && ($4 in seen)) round = $1 - 1; seen[$4] = 1 }
   END {
     if (round > after) after = round
-    base = rss[after]
-    for (i = after; i <= levels; ++i) if (i in rss) { if (rss[i] > peak) { peak = rss[i]; at = i } }
-    if (!base || levels < wanted || code != 0) {
+    if (!(after in rss) || levels < wanted || code != 0) {
       printf "soak memory: %d of %d levels played (exit %d); FAILED\n", levels, wanted, code; exit 1 }
-    growth = 100.0 * (peak - base) / base
+    worst = -1e9; compared = 0
+    for (i = after + 1; i <= levels; ++i) {
+      if (!(i in rss)) continue
+      if (!(name[i] in base)) { base[name[i]] = rss[i]; continue }
+      g = 100.0 * (rss[i] - base[name[i]]) / base[name[i]]; ++compared
+      if (g > worst) { worst = g; at = i }
+    }
+    how = "the same level one round earlier"
+    if (!compared) {
+      how = "level " after
+      for (i = after + 1; i <= levels; ++i) if (i in rss) {
+        g = 100.0 * (rss[i] - rss[after]) / rss[after]; ++compared; if (g > worst) { worst = g; at = i } }
+    }
+    if (!compared) { printf "soak memory: %d levels, none after the warm-up; FAILED\n", levels; exit 1 }
     first = ""; last = ""
     for (i = 1; i <= 10 && i <= levels; ++i) if (i in rss) first = first sprintf(" %.0f", rss[i] / 1024)
     for (i = levels - 9; i <= levels; ++i) if (i >= 1 && (i in rss)) last = last sprintf(" %.0f", rss[i] / 1024)
-    printf "soak memory: %d levels in %d s (%d at three stars), %.0f MB after level %d, at most %.0f MB later (%+.1f %%)%s\n",
-      levels, seconds, three, base / 1024, after, peak / 1024, growth, growth <= 5 ? "" : "; FAILED (more than 5 %)"
+    printf "soak memory: %d levels in %d s (%d at three stars), %.0f MB after the warm-up (%d levels); later at most %+.1f %% against %s (level %d, %s)%s\n",
+      levels, seconds, three, rss[after] / 1024, after, worst, how, at, name[at],
+      worst <= 5 ? "" : "; FAILED (more than 5 %)"
     printf "  resident MB, first ten levels:%s; last ten:%s\n", first, last > "/dev/stderr"
-    exit growth <= 5 ? 0 : 1
+    exit worst <= 5 ? 0 : 1
   }' "$samples") || status=1
 summary+=("$line")
 echo "$line"
