@@ -1,6 +1,7 @@
 // The jelly: glossy, slightly translucent, with a bright rim; the texture colour shows through
 // (_MainTex x _Color x vertex colour). Premultiplied alpha, so highlights stay bright over what is
-// behind. A depth-only pass first keeps a piece's own far side from showing through its near side.
+// behind. A depth-only pass first keeps a piece's own far side from showing through its near side;
+// a second layer over the same mesh (the painted jelly over its body) reuses the first one's depth.
 //
 // The look, term by term: the body colour deepens and saturates where the eye looks through more
 // jelly (towards the silhouette, _Depth); light scattered inside gives the body a glow of its own
@@ -28,6 +29,7 @@
 
 @pass Depth
 @colormask none
+@sharedepth
 @vertex
 void main() { gl_Position = jm_ObjectToClipPos(a_Position); }
 @fragment

@@ -158,6 +158,23 @@ void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& cas
 void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
                       const std::shared_ptr<ShadowMap>& map);
 
+// Whether a layer drawn with `shader` right after another material's layer of the same mesh can
+// skip its @sharedepth passes: they write no colour, and no other pass of the shader writes depth,
+// so the depth buffer still holds exactly what the earlier layer's same pass wrote.
+bool SharedDepthHolds(const Shader& shader) {
+    bool any = false;
+    for (int pass = 0; pass < shader.PassCount(); ++pass) {
+        const RenderState& state = shader.PassState(pass);
+        if (state.sharedDepth) {
+            if (state.colorWrite || state.alphaWrite) return false;
+            any = true;
+        } else if (state.zWrite && shader.PassName(pass) != "ShadowCaster") {
+            return false;
+        }
+    }
+    return any;
+}
+
 bool IsShadowCaster(const MeshRenderer& r, const Scene& scene, const Light& light) {
     return &r.GetScene() == &scene && r.CastShadows() &&
            (light.CullingMask() & (1u << r.GetGameObject().Layer())) && r.GetMesh();
@@ -368,17 +385,28 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
     });
 
     frontFaceMirrored = -1;
+    const DrawItem* previous = nullptr; // the item drawn last, when it laid down all its shared depth
     for (const DrawItem& item : items) {
         if (!item.mesh->PrepareDraw()) continue;
         const Matrix4x4 m = item.renderer->GetTransform().LocalToWorldMatrix();
         SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
+        const bool layered = previous && previous->renderer == item.renderer && previous->mesh == item.mesh &&
+                             previous->submesh == item.submesh && previous->shader == item.shader &&
+                             SharedDepthHolds(*item.shader);
+        bool laid = true; // every shared-depth pass drawn (or already there)
         for (int pass = 0; pass < item.shader->PassCount(); ++pass) {
             if (item.shader->PassName(pass) == "ShadowCaster") continue;
-            if (!item.shader->Bind(pass, item.material)) continue;
+            const bool sharedDepth = item.shader->PassState(pass).sharedDepth;
+            if (layered && sharedDepth) continue;
+            if (!item.shader->Bind(pass, item.material)) {
+                laid = laid && !sharedDepth;
+                continue;
+            }
             item.shader->SetObjectMatrices(m);
             item.mesh->DrawSubMesh(item.submesh);
             Graphics::CountDrawCall();
         }
+        previous = laid ? &item : nullptr;
     }
     SetMirrored(false);
     glBindVertexArray(0);

@@ -92,6 +92,10 @@ struct RenderState {
     CullMode cull = CullMode::Back;
     bool colorWrite = true;
     bool alphaWrite = true;
+    // "@sharedepth": the pass writes depth only (no colour), and that depth comes from the mesh and
+    // its pose alone, never from the material. A second material layered over the same mesh right
+    // after the first then skips it: the first one's pass laid down the very same depth.
+    bool sharedDepth = false;
 };
 
 class Material;

@@ -1,9 +1,9 @@
 #include "engine/core/Files.h"
+#include "engine/core/FloatChars.h"
 #include "engine/core/Log.h"
 #include "engine/render/ShaderInternal.h"
 #include "engine/render/Texture.h"
 
-#include "engine/core/FloatChars.h"
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -220,6 +220,7 @@ bool ShaderParser::ParseState(const std::string& directive, const std::vector<st
         return true;
     }
     if (directive == "@zwrite") return onOff(s.zWrite);
+    if (directive == "@sharedepth") return w.size() == 1 && (s.sharedDepth = true);
     if (directive == "@ztest") return w.size() == 2 && ParseCompare(w[1], s.zTest);
     if (directive == "@cull") {
         if (w.size() != 2) return false;

@@ -3,6 +3,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
@@ -322,6 +323,46 @@ TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) 
 }
 
 // What a sleeping loop asks after each frame: did anything the cameras draw change?
+// A second material layered over the same mesh (a jelly's painted layer over its body) reuses the
+// depth its first layer's depth-only pass laid down: one draw fewer, and the very picture that two
+// renderers drawing the layers at the same place give.
+TEST_F(CameraRender, ALayeredMaterialReusesTheDepthOfTheLayerUnderIt) {
+    auto layer = [](Color colour, float opacity) {
+        auto material = Material::Create("Standard");
+        material->SetMainColor(colour);
+        material->SetFloat("_Opacity", opacity);
+        return material;
+    };
+    const auto body = layer(Color(0.3f, 0.4f, 0.8f, 1.0f), 0.3f);
+    const auto painted = layer(Color(0.9f, 0.2f, 0.3f, 1.0f), 0.6f);
+    // A closed mesh, its layers translucent: what shows depends on the depth each layer tests against.
+    const std::shared_ptr<Mesh> mesh = Primitives::Sphere(1.0f);
+    auto picture = [&](bool oneRenderer, std::uint64_t& draws) {
+        Scene scene;
+        Camera* camera = AddCamera(scene);
+        camera->SetBackgroundColor(Color(0.1f, 0.1f, 0.1f, 1.0f));
+        camera->SetTargetTexture(RenderTexture::Create(48, 48, RenderTextureFormat::RGBA8, true));
+        scene.CreateGameObject("key")->AddComponent<Light>();
+        if (oneRenderer) {
+            AddRenderer(scene, "jelly", mesh, body)->SetSharedMaterials({body, painted});
+        } else {
+            AddRenderer(scene, "body", mesh, body);
+            AddRenderer(scene, "painted", mesh, painted);
+        }
+        const std::uint64_t before = Graphics::DrawCallCount();
+        camera->Render();
+        draws = Graphics::DrawCallCount() - before;
+        return Graphics::ReadPixels(*camera->TargetTexture());
+    };
+    std::uint64_t layeredDraws = 0, separateDraws = 0;
+    const Image layered = picture(true, layeredDraws);
+    const Image separate = picture(false, separateDraws);
+    EXPECT_EQ(separateDraws, 4u) << "two layers of a depth pass and a forward pass";
+    EXPECT_EQ(layeredDraws, 3u);
+    EXPECT_NE(PixelAt(layered, 24, 24), PixelAt(layered, 1, 1)) << "the blob is drawn";
+    EXPECT_EQ(layered.pixels, separate.pixels);
+}
+
 TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
     Scene scene;
     RenderSystem system(scene);
