@@ -147,12 +147,23 @@ struct ShadowInputs {
 };
 // A scene's shadow map and what it was last drawn from (so an unchanged scene skips the pass), with
 // the per-frame caster list, kept between frames so that a steady scene allocates nothing.
+// Casters that have kept still through many redraws (the box, the mould, resting pieces, while the
+// syringe moves over them) are drawn once into a layer of their own; a redraw then copies that layer
+// and draws only the casters that move. The depth is the nearest of all casters either way, so the
+// map is the same.
 struct ShadowState {
     std::shared_ptr<ShadowMap> map;
     ShadowInputs last;
     std::vector<ShadowCaster> casters;
+    std::vector<int> keptStill;    // per caster of `last`: redraws it has kept still through
+    std::vector<int> keptStillNow; // the same for `casters`, while it is worked out
+    std::shared_ptr<ShadowMap> stillMap;
+    ShadowInputs still;                         // what stillMap holds
+    std::vector<ShadowCaster> stillNow, moving; // this redraw's split
 };
+constexpr int StillAfterRedraws = 30; // a caster joins the still layer after this many redraws
 std::uint64_t shadowMapRenders = 0;
+std::uint64_t stillLayerRenders = 0;
 
 void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& casters);
 void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
@@ -201,12 +212,48 @@ void RenderShadowMap(Scene& scene, Light& light) {
     const bool unchanged =
         map->Holds() && last.resolution == resolution && last.viewProjection == vp && last.casters == casters;
     if (!unchanged) {
-        if (!map->BindForDrawing()) return;
-        DrawShadowCasters(vp, casters);
+        // Which casters kept still since the last redraw, and for how many redraws now.
+        const bool sameView = last.resolution == resolution && last.viewProjection == vp;
+        state.keptStillNow.assign(casters.size(), 0);
+        state.stillNow.clear();
+        state.moving.clear();
+        for (std::size_t i = 0; i < casters.size(); ++i) {
+            const bool kept = sameView && i < last.casters.size() && i < state.keptStill.size() &&
+                              last.casters[i] == casters[i];
+            state.keptStillNow[i] = kept ? state.keptStill[i] + 1 : 0;
+            (state.keptStillNow[i] >= StillAfterRedraws ? state.stillNow : state.moving)
+                .push_back(casters[i]);
+        }
+        bool drawn = false;
+        if (!state.stillNow.empty() && !state.moving.empty()) {
+            auto& still = state.stillMap;
+            if (!still) still = std::make_shared<ShadowMap>(resolution);
+            still->Resize(resolution);
+            const bool holds = still->Holds() && state.still.resolution == resolution &&
+                               state.still.viewProjection == vp && state.still.casters == state.stillNow;
+            bool ready = holds;
+            if (!holds && still->BindForDrawing()) {
+                DrawShadowCasters(vp, state.stillNow);
+                ++stillLayerRenders;
+                state.still.viewProjection = vp;
+                state.still.resolution = resolution;
+                state.still.casters = state.stillNow;
+                ready = true;
+            }
+            if (ready && map->BindForDrawingOver(*still)) {
+                DrawShadowCasters(vp, state.moving);
+                drawn = true;
+            }
+        }
+        if (!drawn) {
+            if (!map->BindForDrawing()) return;
+            DrawShadowCasters(vp, casters);
+        }
         ++shadowMapRenders;
         last.viewProjection = vp;
         last.resolution = resolution;
         std::swap(last.casters, casters);
+        std::swap(state.keptStill, state.keptStillNow);
     }
     SetShadowGlobals(light, vp, softness, map);
 }
@@ -257,6 +304,10 @@ void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
 
 std::uint64_t ShadowMapRenderCount() {
     return shadowMapRenders;
+}
+
+std::uint64_t ShadowStillLayerRenderCount() {
+    return stillLayerRenders;
 }
 
 void PrepareLights(Scene& scene, bool renderShadows) {

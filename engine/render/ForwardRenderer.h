@@ -17,6 +17,9 @@ void PrepareLights(Scene& scene, bool renderShadows);
 // How many times the shadow map has been drawn: only in frames where a caster (its pose or shape),
 // the key light or the map's size changed since the last drawing.
 std::uint64_t ShadowMapRenderCount();
+// How often the layer of casters that keep still was drawn (a redraw of the map then copies it and
+// draws only the casters that move).
+std::uint64_t ShadowStillLayerRenderCount();
 // Renders one camera into its target (without its after-render callbacks). A camera without a
 // target draws into the screen or, when `screenTarget` is given, into that stand-in for the screen
 // (its viewport scaled to the stand-in's size).

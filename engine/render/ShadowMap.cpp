@@ -1,9 +1,10 @@
 #include "engine/render/ShadowMap.h"
 
+#include "engine/render/GL.h"
+#include "engine/render/GLState.h"
 #include "engine/render/GraphicsDevice.h"
 
 #include <algorithm>
-#include "engine/render/GL.h"
 
 namespace jm {
 
@@ -76,6 +77,19 @@ bool ShadowMap::BindForDrawing() {
     gl::SetDepth(true, true, GL_LEQUAL);
     gl::ClearDepthOne();
     glClear(GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+bool ShadowMap::BindForDrawingOver(const ShadowMap& source) {
+    if (source.width_ != width_ || !source.Make() || !Make()) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer_.id);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.id);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl::ForgetFramebuffer();
+    gl::BindFramebuffer(framebuffer_.id);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_SCISSOR_TEST);
+    gl::SetDepth(true, true, GL_LEQUAL);
     return true;
 }
 

@@ -13,6 +13,9 @@ public:
 
     // Binds its framebuffer, sets the viewport and clears the depth to 1; false without GL.
     bool BindForDrawing();
+    // Takes the depth of `source` (a map of the same size) and binds its framebuffer to draw more
+    // into it, as BindForDrawing does but without clearing; false (nothing bound) when it cannot.
+    bool BindForDrawingOver(const ShadowMap& source);
     void Resize(int size);
     // True while its texture exists in the current context and keeps what was last drawn into it.
     bool Holds() const { return texture_.Live() && framebuffer_.Live(); }

@@ -33,6 +33,17 @@ std::shared_ptr<Material> FlatMaterial(Color32 color) {
     return material;
 }
 
+// Straight down on the table from above, orthographic, into a 64 x 64 target.
+Camera* AddTopDownCamera(Scene& scene) {
+    Camera* camera = AddCamera(scene);
+    camera->GetTransform().SetPosition({0, 6, 0});
+    camera->GetTransform().SetEulerAngles({90, 0, 0});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3);
+    camera->SetTargetTexture(RenderTexture::Create(64, 64, RenderTextureFormat::RGBA8, true));
+    return camera;
+}
+
 TEST_F(CameraRender, UnlitQuadOfAFlatColourGivesExactlyThoseBytes) {
     Scene scene;
     Camera* camera = AddCamera(scene);
@@ -176,12 +187,7 @@ void main() { fragColor = vec4(float(JM_SHADOW_TAPS) / 12.0, 0.0, 0.0, 1.0); }
 TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
     Scene scene;
     RenderSystem system(scene);
-    Camera* camera = AddCamera(scene);
-    camera->GetTransform().SetPosition({0, 6, 0});
-    camera->GetTransform().SetEulerAngles({90, 0, 0});
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(3);
-    camera->SetTargetTexture(RenderTexture::Create(64, 64, RenderTextureFormat::RGBA8, true));
+    Camera* camera = AddTopDownCamera(scene);
     GameObject* lightObject = scene.CreateGameObject("key");
     lightObject->GetTransform().SetEulerAngles({90, 0, 0});
     auto* light = lightObject->AddComponent<Light>();
@@ -263,6 +269,63 @@ TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
 // Below full scale the screen's cameras draw into a smaller target stretched over the screen: the
 // picture stays where it was (only edge pixels differ), cameras with a target of their own and the
 // overlays keep the screen's resolution.
+// Casters that keep still are drawn once into a layer of their own; while another caster moves,
+// each redraw copies that layer and draws only the mover. The shadows are exactly those of a map
+// drawn whole.
+TEST_F(CameraRender, CastersThatKeepStillAreDrawnOnceUnderTheOnesThatMove) {
+    struct Table {
+        Scene scene;
+        RenderSystem system{scene};
+        Camera* camera = nullptr;
+        MeshRenderer* mover = nullptr;
+        Table() {
+            camera = AddTopDownCamera(scene);
+            GameObject* lightObject = scene.CreateGameObject("key");
+            lightObject->GetTransform().SetEulerAngles({80, 20, 0});
+            auto* light = lightObject->AddComponent<Light>();
+            light->SetShadows(LightShadows::Soft);
+            light->SetShadowStrength(1.0f);
+            MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
+            floor->GetTransform().SetEulerAngles({90, 0, 0});
+            floor->GetTransform().SetLocalScale({5, 5, 1});
+            floor->SetCastShadows(false);
+            // Two still blocks, one overlapping the mover's path, and the mover.
+            AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.0f, 0.8f, 0.3f});
+            AddRenderer(scene, "still too", Primitives::Sphere(0.4f), Material::Create("Lit"),
+                        {0.6f, 1.2f, -0.8f});
+            mover = AddRenderer(scene, "mover", Primitives::Box({0.6f, 0.3f, 0.6f}), Material::Create("Lit"));
+        }
+        void Place(int frame) {
+            mover->GetTransform().SetPosition({-1.5f + 0.05f * static_cast<float>(frame), 1.6f, 0.2f});
+        }
+        Image Picture() { return Graphics::ReadPixels(*camera->TargetTexture()); }
+    };
+    RenderQuality::SetTier(RenderQualityTier::Low);
+    Table moving;
+    const std::uint64_t layersBefore = render::ShadowStillLayerRenderCount();
+    const std::uint64_t mapsBefore = render::ShadowMapRenderCount();
+    constexpr int Frames = 45;
+    for (int frame = 0; frame < Frames; ++frame) {
+        moving.Place(frame);
+        moving.system.RenderFrame(false);
+    }
+    EXPECT_EQ(render::ShadowMapRenderCount() - mapsBefore, static_cast<std::uint64_t>(Frames));
+    EXPECT_EQ(render::ShadowStillLayerRenderCount() - layersBefore, 1u) << "the still casters, drawn once";
+
+    Table whole; // the same poses, its map drawn whole
+    whole.Place(Frames - 1);
+    whole.system.RenderFrame(false);
+    const Image layered = moving.Picture(), drawnWhole = whole.Picture();
+    EXPECT_EQ(render::ShadowStillLayerRenderCount() - layersBefore, 1u);
+    EXPECT_EQ(layered.pixels, drawnWhole.pixels);
+    int shaded = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            shaded += PixelAt(drawnWhole, x, y).r + 40 < PixelAt(drawnWhole, 1, 1).r ? 1 : 0;
+    EXPECT_GT(shaded, 40) << "there are shadows to compare";
+    RenderQuality::SetTier(RenderQualityTier::High);
+}
+
 TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) {
     Scene scene;
     RenderSystem system(scene);
