@@ -229,16 +229,17 @@ LevelShot* ShotOrSkip(benchmark::State& state) {
     return shot;
 }
 
-// The benchmark level's picture as captured (once).
-const Image& CapturedPicture() {
-    static const Image picture = [] {
-        Rig& rig = TheRig();
-        LevelShot* shot = rig.Find(BenchLevel);
-        std::shared_ptr<Texture2D> texture =
-            shot ? capture::RenderToTexture(*shot->camera, capture::PictureSize, capture::PictureSize)
-                 : nullptr;
-        return texture ? texture->ToImage() : Image();
+// The benchmark level's picture as captured (once), as a texture and as an image.
+const std::shared_ptr<Texture2D>& CapturedTexture() {
+    static const std::shared_ptr<Texture2D> texture = [] {
+        LevelShot* shot = TheRig().Find(BenchLevel);
+        return shot ? capture::RenderToTexture(*shot->camera, capture::PictureSize, capture::PictureSize)
+                    : nullptr;
     }();
+    return texture;
+}
+const Image& CapturedPicture() {
+    static const Image picture = CapturedTexture() ? CapturedTexture()->ToImage() : Image();
     return picture;
 }
 
@@ -353,6 +354,43 @@ void BM_Capture(benchmark::State& state) {
 }
 BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The steps between the read-back and the encoder, on the captured picture: the saturation to
+// the jelly colours, and the picture as a texture (its upload) and as an image for the encoder.
+void BM_Saturate(benchmark::State& state) {
+    if (!ShotOrSkip(state)) return;
+    const std::shared_ptr<Texture2D>& source = CapturedTexture();
+    if (!source) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    const std::vector<Color32> colors = capture::JellyColors(TheRig().assets->colorsStorage);
+    std::vector<Color32> pixels;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = source->GetPixels32();
+        state.ResumeTiming();
+        capture::SaturateToColors(pixels, colors);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_Saturate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_TextureAndImage(benchmark::State& state) {
+    if (!ShotOrSkip(state)) return;
+    const std::shared_ptr<Texture2D>& source = CapturedTexture();
+    if (!source) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    for (auto _ : state) {
+        std::shared_ptr<Texture2D> texture =
+            Texture2D::FromPixels(source->Width(), source->Height(), source->GetPixels32());
+        Image image = texture ? texture->ToImage() : Image();
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_TextureAndImage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // ---- encode + write of the captured picture
 
 void BM_PngEncodeWrite(benchmark::State& state) {
@@ -368,6 +406,21 @@ void BM_PngEncodeWrite(benchmark::State& state) {
     state.counters["file_KiB"] = FileKiB(path);
 }
 BENCHMARK(BM_PngEncodeWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The encode alone, no file: what is left of the encode + write is the write and its flush.
+void BM_PngEncode(benchmark::State& state) {
+    if (!ShotOrSkip(state)) return;
+    const Image& picture = CapturedPicture();
+    if (!picture.IsValid()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<std::uint8_t> png = EncodePng(picture);
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PngEncodeWriteLibpng(benchmark::State& state) {
     if (!ShotOrSkip(state)) return;
@@ -434,7 +487,10 @@ const bool comparisons = [] {
                           "BM_CaptureEncodeWriteLibpng");
     jm::bench::TimeFigure("result picture capture alone 1080x1080", "BM_Capture");
     jm::bench::TimeFigure("result picture main thread part 1080x1080, per photo", "BM_CaptureMainThread");
+    jm::bench::TimeFigure("result picture saturation 1080x1080", "BM_Saturate");
+    jm::bench::TimeFigure("result picture as texture and image 1080x1080", "BM_TextureAndImage");
     jm::bench::TimeFigure("png encode and write 1080x1080", "BM_PngEncodeWrite");
+    jm::bench::TimeFigure("png encode alone 1080x1080", "BM_PngEncode");
     jm::bench::Compare("result picture capture+encode+write vs libpng", "BM_CaptureEncodeWrite",
                        "BM_CaptureEncodeWriteLibpng");
     jm::bench::Compare("png encode and write vs libpng", "BM_PngEncodeWrite", "BM_PngEncodeWriteLibpng");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace jm::capture {
@@ -93,8 +94,9 @@ std::shared_ptr<Texture2D> RenderToTexture(Camera& camera, int width, int height
 
 namespace jm::capture {
 
-void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors) {
-    if (colors.empty()) return;
+namespace {
+
+void SaturateRange(std::span<Color32> pixels, std::span<const Color32> colors) {
     // Pictures are large areas of one colour: a pixel like the last one takes the last answer.
     Color32 lastIn{}, lastOut{};
     bool haveLast = false;
@@ -117,6 +119,34 @@ void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors
         lastOut = p;
         haveLast = true;
     }
+}
+
+// Below this many pixels a part is not worth a thread of its own.
+constexpr std::size_t MinPartPixels = 64 * 1024;
+constexpr int MaxParts = 8;
+
+} // namespace
+
+void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors) {
+    if (colors.empty()) return;
+    // Every pixel's answer depends on that pixel alone: contiguous parts on several threads at once.
+    const int parts =
+        std::clamp(static_cast<int>(pixels.size() / MinPartPixels), 1,
+                   std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxParts));
+    auto part = [&](int i) {
+        const std::size_t begin =
+            pixels.size() * static_cast<std::size_t>(i) / static_cast<std::size_t>(parts);
+        const std::size_t end =
+            pixels.size() * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(parts);
+        SaturateRange(pixels.subspan(begin, end - begin), colors);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(parts - 1));
+    for (int i = 1; i < parts; ++i)
+        helpers.emplace_back(part, i);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 std::vector<Color32> JellyColors(const ColorsStorage& colors) {

@@ -99,12 +99,16 @@ std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, 
         return nullptr;
     }
     capture::SaturateToColors(pixels, p.jellyColors);
+    // The worker turns its own copy into the file while the picture goes up as a texture here.
+    auto copy = std::make_shared<const std::vector<Color32>>(pixels);
+    p.job = PngSaveJob::Start(
+        ScreenshotPath(ToString(p.level)),
+        [copy, width, height] { return Image::FromBottomUp(width, height, copy->data()); }, p.readBackFile);
     p.texture = Texture2D::FromPixels(width, height, std::move(pixels));
     if (!p.texture) {
-        HandBack();
+        FinishPendingSave();
         return nullptr;
     }
-    p.job = PngSaveJob::Start(ScreenshotPath(ToString(p.level)), p.texture->ToImage(), p.readBackFile);
     return p.texture;
 }
 

@@ -337,6 +337,17 @@ TEST(SaturateToColors, NearColoursTakeTheJellyColourAndNothingElseChanges) {
         EXPECT_EQ(pixels[i].b, want[i].b) << "pixel " << i;
         EXPECT_EQ(pixels[i].a, want[i].a) << "pixel " << i;
     }
+    // A picture-sized run of the same pixels is cut into parts on several threads: every pixel
+    // comes out the same wherever the cuts fall.
+    constexpr std::size_t Repeats = 100000;
+    std::vector<Color32> large;
+    for (std::size_t r = 0; r < Repeats; ++r)
+        large.insert(large.end(), std::begin(in), std::end(in));
+    capture::SaturateToColors(large, colors);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < large.size(); ++i)
+        if (!(large[i] == want[i % std::size(want)])) ++wrong;
+    EXPECT_EQ(wrong, 0u);
 }
 
 } // namespace
