@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/foundation/GameManager.h"
 #include "game/foundation/LevelStorage.h"
 #include "game/level/DragAndDrop.h"
@@ -10,7 +11,34 @@
 #include "game/level/JellyPlaceController.h"
 #include "game/level/PieceSpace.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace jm {
+namespace {
+
+// Whether the piece, shifted by (x, z) from where it lies, is in the view's sight (always, without a
+// view); by the bounds it is drawn in.
+PieceSpace::SpotCheck InSight(const std::optional<ScreenView>& view, const DragAndDrop& piece) {
+    if (!view) return {};
+    std::vector<MeshRenderer*> renderers;
+    piece.GetGameObject().GetComponentsInChildren(renderers);
+    std::optional<Bounds> looks;
+    for (const MeshRenderer* r : renderers) {
+        if (!looks)
+            looks = r->GetBounds();
+        else
+            looks->Encapsulate(r->GetBounds());
+    }
+    if (!looks) return {};
+    return [&view, looks](Vector2 shift) {
+        Bounds moved = *looks;
+        moved.center += Vector3(shift.x, 0.0f, shift.y);
+        return view->InSight(moved);
+    };
+}
+
+} // namespace
 
 void LevelGenerator::Awake() {
     dependencyContainerSO->levelGenerator = this;
@@ -84,13 +112,45 @@ void LevelGenerator::CreateLevel() {
 void LevelGenerator::KeepPiecesApart(const Transform* container) {
     if (!tableLayout) return;
     const Vector3 c = container ? container->Position() : Vector3(0.0f);
-    const PieceSpace space(*tableLayout, {c.x, c.z});
-    // Each piece keeps clear of the box and of the pieces before it; most stay at their spawn point.
-    JellyPieceList placedSoFar;
-    for (const Ref<JellyPieceController>& piece : levelJellies) {
+    // A finer search than a drop's: the start has the whole level to fit in at once.
+    TableLayout layout = *tableLayout;
+    layout.searchStep = std::min(layout.searchStep, 0.05f);
+    const PieceSpace space(layout, {c.x, c.z});
+    const std::optional<ScreenView> view = startView ? startView() : std::nullopt;
+    // Each piece keeps clear of the box and of the pieces settled before it, and in sight; most stay
+    // at their spawn point. The largest settle first: the small ones find room in the gaps. A piece
+    // with no room as it lies is tried turned a quarter or half way round (a place sets the turn of
+    // the piece it takes, so a loose piece's turn is free).
+    std::vector<std::pair<float, JellyPieceController*>> order;
+    for (const Ref<JellyPieceController>& piece : levelJellies)
         if (DragAndDrop* drag = piece ? piece->DragAndDrop() : nullptr)
-            space.Settle(*drag, placedSoFar, false, drag->GetTransform().Position().y);
-        placedSoFar.push_back(piece);
+            order.emplace_back(PieceSpace::Footprint(*drag).Area(), piece.Get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    JellyPieceList placedSoFar;
+    for (const auto& [area, piece] : order) {
+        DragAndDrop* drag = piece->DragAndDrop();
+        Transform& t = drag->GetTransform();
+        const Vector3 from = t.Position();
+        const Quaternion spawnTurn = t.Rotation();
+        const std::vector<ShapePath> obstacles = PieceSpace::Obstacles(placedSoFar, drag);
+        bool found = false;
+        for (const float turn : {0.0f, 90.0f, -90.0f, 180.0f}) {
+            t.SetRotation(glm::angleAxis(glm::radians(turn), Vector3(0, 1, 0)) * spawnTurn);
+            const std::optional<Vector2> spot = space.NearestFree(
+                PieceSpace::Footprint(*drag), {from.x, from.z}, obstacles, false, InSight(view, *drag));
+            if (spot) {
+                t.SetPosition({spot->x, from.y, spot->y});
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            t.SetRotation(spawnTurn);
+            Log::Warning("level: no room in sight for a piece of %s; it starts at its spawn point",
+                         ToString(dependencyContainerSO->currentLevelName).c_str());
+        }
+        placedSoFar.emplace_back(piece);
     }
 }
 

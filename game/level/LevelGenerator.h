@@ -11,6 +11,8 @@
 #include "engine/core/Object.h"
 #include "game/foundation/DependencyContainer.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace jm {
@@ -19,6 +21,7 @@ class GameObject;
 class Transform;
 class LevelStorage;
 struct TableLayout;
+struct ScreenView;
 
 class LevelGenerator : public Component {
 public:
@@ -31,6 +34,10 @@ public:
     // Where loose pieces may rest (null: exactly at the spawn points). A piece that would touch an
     // earlier one, or lie on the box, starts at the nearest free spot to its spawn point instead.
     const TableLayout* tableLayout = nullptr;
+    // What the player sees when the pieces are dragged (none: no such check). With a table layout,
+    // a piece that would start partly off that screen or under the interface starts at the nearest
+    // spot in sight instead.
+    std::function<std::optional<ScreenView>()> startView;
 
     JellyPieceList& CurrentLevelJellies() { return levelJellies; }
     JellyPlaceList& CurrentLevelJelliesPlaces() { return levelJelliesPlaces; }

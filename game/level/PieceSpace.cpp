@@ -19,6 +19,34 @@ Bounds2 Grow(Bounds2 b, float by) {
 
 } // namespace
 
+UiRect ScreenView::Project(const Bounds& world) const {
+    const Vector3 lo = world.Min(), hi = world.Max();
+    Vector2 a(1e9f), b(-1e9f);
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 clip =
+            worldToClip * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+        if (clip.w <= 1e-6f) return {-1e9f, -1e9f, 2e9f, 2e9f}; // behind the camera: nowhere in sight
+        const Vector2 ndc = Vector2(clip) / clip.w;
+        const Vector2 p(screen.x + (ndc.x * 0.5f + 0.5f) * screen.width,
+                        screen.y + (ndc.y * 0.5f + 0.5f) * screen.height);
+        a = glm::min(a, p);
+        b = glm::max(b, p);
+    }
+    return UiRect::MinMax(a, b);
+}
+
+bool ScreenView::InSight(const Bounds& world) const {
+    const UiRect r = Project(world);
+    if (r.x < screen.x + margin || r.y < screen.y + margin || r.XMax() > screen.XMax() - margin ||
+        r.YMax() > screen.YMax() - margin)
+        return false;
+    for (const UiRect& c : covered)
+        if (!c.Empty() && r.x < c.XMax() + margin && c.x < r.XMax() + margin && r.y < c.YMax() + margin &&
+            c.y < r.YMax() + margin)
+            return false;
+    return true;
+}
+
 PieceSpace PieceSpace::Around(const TableLayout& layout, const DependencyContainer& registry) {
     const GameObject* box = registry.jellyesContainer.Get();
     const Vector3 c = box ? box->GetTransform().Position() : Vector3(0.0f);
@@ -81,9 +109,13 @@ bool PieceSpace::IsFree(const ShapePath& footprint, const std::vector<ShapePath>
 }
 
 std::optional<Vector2> PieceSpace::NearestFree(const ShapePath& footprint, Vector2 origin,
-                                               const std::vector<ShapePath>& obstacles,
-                                               bool allowMould) const {
-    if (IsFree(footprint, obstacles, allowMould)) return origin;
+                                               const std::vector<ShapePath>& obstacles, bool allowMould,
+                                               const SpotCheck& also) const {
+    const auto accepts = [&](Vector2 spot) {
+        return IsFree(footprint.Translated(spot - origin), obstacles, allowMould) &&
+               (!also || also(spot - origin));
+    };
+    if (accepts(origin)) return origin;
     // Every spot of a grid over the drag borders, nearest first.
     const float step = std::max(layout_.searchStep, 0.01f);
     std::vector<std::pair<float, Vector2>> spots;
@@ -94,18 +126,20 @@ std::optional<Vector2> PieceSpace::NearestFree(const ShapePath& footprint, Vecto
         }
     std::sort(spots.begin(), spots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [distance, spot] : spots)
-        if (IsFree(footprint.Translated(spot - origin), obstacles, allowMould)) return spot;
+        if (accepts(spot)) return spot;
     return std::nullopt;
 }
 
-bool PieceSpace::Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y) const {
+bool PieceSpace::Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y,
+                        const SpotCheck& also) const {
     Transform& t = piece.GetTransform();
     const Vector3 p = t.Position();
     const ShapePath footprint = Footprint(piece);
     if (footprint.Empty()) return false;
     const std::vector<ShapePath> obstacles = Obstacles(pieces, &piece);
-    if (IsFree(footprint, obstacles, allowMould)) return false;
-    const std::optional<Vector2> spot = NearestFree(footprint, Vector2(p.x, p.z), obstacles, allowMould);
+    if (IsFree(footprint, obstacles, allowMould) && (!also || also(Vector2(0.0f)))) return false;
+    const std::optional<Vector2> spot =
+        NearestFree(footprint, Vector2(p.x, p.z), obstacles, allowMould, also);
     if (!spot) return false;
     t.SetPosition({spot->x, y, spot->y});
     return true;

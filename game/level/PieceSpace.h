@@ -10,9 +10,12 @@
 // whose position the pieces' spots follow.
 
 #include "engine/math/Math.h"
+#include "engine/render/Bounds.h"
+#include "engine/ui/UiRect.h"
 #include "game/foundation/DependencyContainer.h"
 #include "game/level/ShapePath.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +29,21 @@ struct TableLayout {
     float mouldFloorHalf = 1.25f; // ... unless wholly inside this square, on the mould's floor
     float gap = 0.06f;            // between resting footprints
     float searchStep = 0.1f;      // spacing of the spots tried when one is taken
+};
+
+// What the player sees of the table from one camera pose: the view's projection onto the screen and
+// the screen rectangles (pixels, origin lower left) the interface covers there. A piece is in sight
+// when the screen box of its bounds lies wholly on the screen, `margin` pixels from its edges and
+// from every covered rectangle.
+struct ScreenView {
+    Matrix4x4 worldToClip{1.0f};
+    UiRect screen;
+    std::vector<UiRect> covered;
+    float margin = 6.0f;
+
+    // The screen box of the eight corners of `world`.
+    UiRect Project(const Bounds& world) const;
+    bool InSight(const Bounds& world) const;
 };
 
 class PieceSpace {
@@ -45,14 +63,20 @@ public:
 
     // Whether a piece with this footprint may rest where it is.
     bool IsFree(const ShapePath& footprint, const std::vector<ShapePath>& obstacles, bool allowMould) const;
-    // The nearest origin (world x, z) to `origin` at which `footprint` (taken at `origin`) may rest,
-    // with the origin inside the drag borders; none when the table is full.
+    // A further test of a spot, given as the shift (world x, z) from the piece's origin to it.
+    using SpotCheck = std::function<bool(Vector2 shift)>;
+
+    // The nearest origin (world x, z) to `origin` at which `footprint` (taken at `origin`) may rest
+    // and `also` (when given) accepts, with the origin inside the drag borders; none when the table
+    // is full.
     std::optional<Vector2> NearestFree(const ShapePath& footprint, Vector2 origin,
-                                       const std::vector<ShapePath>& obstacles, bool allowMould) const;
+                                       const std::vector<ShapePath>& obstacles, bool allowMould,
+                                       const SpotCheck& also = {}) const;
 
     // Moves a loose piece that may not rest where it lies to the nearest spot where it may, at
     // height `y`; true when it moved.
-    bool Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y) const;
+    bool Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y,
+                const SpotCheck& also = {}) const;
 
 private:
     bool OnTable(const Bounds2& b) const;

@@ -15,12 +15,15 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "game/foundation/Layers.h"
 #include "game/level/DragAndDrop.h"
 #include "game/level/JellyMeshBuilder.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
 #include "game/level/LevelGenerator.h"
+#include "game/level/PieceSpace.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/result/CaptureCamera.h"
 #include "game/result/ScreenshotController.h"
@@ -344,6 +347,48 @@ int RenderExampleScreenshots(GameAssets& assets, const Transform* mouldFrame) {
 
 // ---- level play ----
 
+static std::optional<ScreenView> PuzzleScreenView(Scene& scene, const GameAssets& assets) {
+    const Camera* camera = Camera::Main(scene);
+    if (!camera || camera->PixelRect().width <= 0 || camera->PixelRect().height <= 0) return std::nullopt;
+    // The pose the camera takes (or keeps) while pieces are dragged, with its lens as it is now.
+    const GameBaseParameters& views = assets.gameStorage.GameBaseParameters();
+    const Matrix4x4 cameraToWorld = glm::translate(Matrix4x4(1.0f), views.PuzzleCameraPosition()) *
+                                    glm::mat4_cast(QuaternionFromEuler(views.PuzzleCameraRotation()));
+    ScreenView view;
+    view.worldToClip = camera->ProjectionMatrix() * glm::scale(Matrix4x4(1.0f), Vector3(1, 1, -1)) *
+                       glm::inverse(cameraToWorld);
+    const Rect pixels = camera->PixelRect();
+    view.screen = {pixels.x, pixels.y, pixels.width, pixels.height};
+    // The top bar is all the interface shows while pieces are loose; the colouring controls come up
+    // once they are all in the mould.
+    for (Canvas* canvas : Canvas::All(scene))
+        canvas->UpdateLayout();
+    // Controls closer together than a fifth of the screen's width read as one bar, and the bar reaches
+    // up to the screen's edge: a piece tucked between two buttons, or above one, is easily missed.
+    std::vector<UiRect> bars;
+    for (const char* control : {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"})
+        if (GameObject* go = scene.Find(control))
+            if (const RectTransform* rect = RectOf(*go)) {
+                UiRect r = rect->WorldRect();
+                r.height = view.screen.YMax() - r.y;
+                bars.push_back(r);
+            }
+    const float join = 0.2f * view.screen.width;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < bars.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < bars.size() && !merged; ++j)
+                if (bars[i].x < bars[j].XMax() + join && bars[j].x < bars[i].XMax() + join) {
+                    bars[i] = UiRect::MinMax(glm::min(bars[i].Min(), bars[j].Min()),
+                                             glm::max(bars[i].Max(), bars[j].Max()));
+                    bars.erase(bars.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    view.covered = std::move(bars);
+    return view;
+}
+
 LevelPlayObjects BuildLevelPlay(Scene& scene, GameAssets& assets, Transform* mouldFrame) {
     LevelPlayObjects out;
     scene.BeginLoading();
@@ -372,6 +417,7 @@ LevelPlayObjects BuildLevelPlay(Scene& scene, GameAssets& assets, Transform* mou
     generator->tableLayout = &assets.tableLayout;
     for (GameObject* point : out.spawnPoints)
         generator->jellySpawnPoints.emplace_back(point);
+    generator->startView = [&scene, &assets] { return PuzzleScreenView(scene, assets); };
     out.levelGenerator = generator;
 
     if (!mouldFrame)

@@ -1,7 +1,8 @@
-// A level's screens as the game builds them, on a phone and in a desktop window: on a wide window
-// the top bar keeps clear of the pieces to drag, and while colouring the controls keep clear of each
-// other, of the mould the player colours and of the stick's area; everywhere the stick's area answers
-// its own presses (a control over it would take them instead).
+// A level's screens as the game builds them, on a phone and in a desktop window: every level's loose
+// pieces start in sight, clear of the top bar and apart; on a wide window the top bar keeps clear of
+// the pieces to drag, and while colouring the controls keep clear of each other, of the mould the
+// player colours and of the stick's area; everywhere the stick's area answers its own presses (a
+// control over it would take them instead).
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -13,12 +14,15 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/level/DragAndDrop.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/Joystick.h"
+#include "game/level/PieceSpace.h"
 #include "game/level/SyringeController.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/LevelTemplates.h"
+#include "game/scene/WorldBuilder.h"
 #include "game/services/CameraController.h"
 #include "game/ui/GamePanelController.h"
 #include "support/SafeArea.h"
@@ -27,6 +31,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,8 +68,17 @@ UiRect OnScreen(const Camera& camera, GameObject& object) {
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick) {
+// The shipped content (the build's copy when the suite runs from one) with its level templates built.
+std::unique_ptr<GameAssets> LoadLevels() {
     const char* shipped = std::getenv("JM_CONTENT_DIR");
+    std::string error;
+    std::unique_ptr<GameAssets> assets = LoadGameAssets(shipped ? shipped : JM_SOURCE_CONTENT_DIR, error);
+    if (assets && !BuildLevelTemplates(*assets, error)) assets.reset();
+    if (!assets) ADD_FAILURE() << error;
+    return assets;
+}
+
+TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick) {
     const struct {
         int width, height;
         bool wide;
@@ -76,10 +90,8 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
         Screen::SetSize(screen.width, screen.height);
         test::TempDir data;
         DataFolder::SetPath(data.Path());
-        std::string error;
-        auto assets = LoadGameAssets(shipped ? shipped : JM_SOURCE_CONTENT_DIR, error);
-        ASSERT_TRUE(assets) << error;
-        ASSERT_TRUE(BuildLevelTemplates(*assets, error)) << error;
+        const std::unique_ptr<GameAssets> assets = LoadLevels();
+        ASSERT_TRUE(assets);
         {
             Scene scene;
             const GameSceneObjects objects = BuildGameScene(scene, *assets);
@@ -151,6 +163,70 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
         Attribution::Deactivate();
         DataFolder::Reset();
     }
+    Screen::SetSize(1080, 1920);
+}
+
+// Every level starts with its loose pieces wholly on screen, clear of the top bar and apart from each
+// other and from the box, on phones (a notch's safe area too) and in desktop windows.
+TEST(LevelScreenLayout, EveryLevelStartsWithItsPiecesInSightAndClearOfTheTopBar) {
+    const struct {
+        int width, height;
+        UiRect safe;
+    } screens[] = {{540, 960, {0, 0, 540, 960}},
+                   {1080, 2520, {0, 60, 1080, 2330}}, // a notch above, a home bar below
+                   {1280, 720, {0, 0, 1280, 720}},
+                   {1024, 768, {0, 0, 1024, 768}}};
+    for (const auto& screen : screens) {
+        const std::string name = std::to_string(screen.width) + " x " + std::to_string(screen.height);
+        SCOPED_TRACE(name);
+        Screen::SetSize(screen.width, screen.height);
+        Canvas::SetSafeArea(screen.safe);
+        test::TempDir data;
+        DataFolder::SetPath(data.Path());
+        const std::unique_ptr<GameAssets> assets = LoadLevels();
+        ASSERT_TRUE(assets);
+        {
+            Scene scene;
+            BuildGameScene(scene, *assets);
+            const Vector3 box = assets->dependencyContainer.jellyesContainer->GetTransform().Position();
+            for (const Level& level : assets->levelStorage.levelsList) {
+                SCOPED_TRACE(ToString(level.LevelName()));
+                StartLevelDirectly(*assets, level.LevelName());
+                test::RunFrames(scene, 1);
+                for (Canvas* c : Canvas::All(scene))
+                    c->UpdateLayout();
+                const Camera& camera = *Camera::Main(scene);
+                const JellyPieceList& pieces = *assets->dependencyContainer.currentLevelJellies;
+                ASSERT_EQ(pieces.size(), level.PiecesList().size());
+                std::vector<ShapePath> footprints;
+                for (const Ref<JellyPieceController>& piece : pieces) {
+                    const UiRect seen = OnScreen(camera, piece->GetGameObject());
+                    EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.XMax() <= screen.width &&
+                                seen.YMax() <= screen.height)
+                        << "a piece reaches off the screen (" << Describe(seen) << ")";
+                    for (const char* control :
+                         {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"}) {
+                        const UiRect r = RectOf(*scene.Find(control))->WorldRect();
+                        EXPECT_FALSE(Overlap(r, seen))
+                            << control << " (" << Describe(r) << ") over a piece (" << Describe(seen) << ")";
+                    }
+                    const ShapePath footprint = PieceSpace::Footprint(*piece->DragAndDrop());
+                    const Bounds2 b = footprint.Bounds();
+                    EXPECT_TRUE(b.min.y >= box.z + world::BoxHalfSize ||
+                                b.max.y <= box.z - world::BoxHalfSize)
+                        << "a piece lies on the box (z " << b.min.y << " to " << b.max.y << ")";
+                    for (const ShapePath& other : footprints)
+                        EXPECT_GT(footprint.Distance(other), 0.0f) << "two pieces overlap";
+                    footprints.push_back(footprint);
+                }
+            }
+            scene.ApplicationQuit();
+        }
+        Analytics::Deactivate();
+        Attribution::Deactivate();
+        DataFolder::Reset();
+    }
+    Canvas::ClearSafeArea();
     Screen::SetSize(1080, 1920);
 }
 
