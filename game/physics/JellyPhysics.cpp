@@ -22,6 +22,18 @@ std::span<const float> Floats(const std::vector<Vector3>& v) {
 }
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "vertex arrays are read as flat floats");
 
+// A shape that differs from the one on screen by less than this in every coordinate (mesh units, a
+// hundredth of a pixel or so) is not sent again: a settling spring keeps creeping in its last digits
+// long after the wobble has gone, and contacts nudge resting bodies now and then.
+constexpr float ShapeEpsilon = 1e-4f;
+
+bool ShapeDiffers(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > ShapeEpsilon) return true;
+    return false;
+}
+
 } // namespace
 
 void JellyPhysics::OnEnable() {
@@ -81,18 +93,20 @@ void JellyPhysics::StepPendingBodies() {
 }
 
 void JellyPhysics::StepFrame(float dt) {
+    const std::vector<Vector3>* shape = &initialMeshVertices;
     if (activeThisFrame) {
         jelly::SpringStep(Floats(initialMeshVertices), Floats(displacedMeshVertices),
                           Floats(vertexVelocities), Params(), dt);
-        mesh->SetVertices(displacedMeshVertices);
+        shape = &displacedMeshVertices;
         showingRest = false;
     } else {
         // Rest shape; displaced shape and velocities stay as they were. Once shown, nothing changes
         // until the wobble comes back, so neither the vertices nor the normals need rewriting.
         if (showingRest) return;
-        mesh->SetVertices(initialMeshVertices);
         showingRest = true;
     }
+    if (!ShapeDiffers(Floats(*shape), Floats(mesh->Vertices()))) return;
+    mesh->SetVertices(*shape);
     normalSolver.Solve(Floats(mesh->Vertices()), Floats(normals));
     mesh->SetNormals(normals);
 }

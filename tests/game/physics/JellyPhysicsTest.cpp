@@ -100,6 +100,27 @@ TEST_F(JellyPhysicsTest, SettlesWithinAboutASecond) {
     EXPECT_LT(glm::length(body->DisplacedMeshVertices()[0] - body->InitialMeshVertices()[0]), peak * 0.05f);
 }
 
+// Once the wobble has died down the mesh is left alone (nothing to upload), however long the spring
+// keeps creeping in its last digits; a push moves it again at once.
+TEST_F(JellyPhysicsTest, ASettledBodySendsNoShapeUntilPushed) {
+    storage.gameBaseParameters.jellyStiffness = 1100;
+    storage.gameBaseParameters.jellyAttenuation = 15;
+    JellyPhysics* body = MakeBody();
+    body->SetInPhysicsFroce(true);
+    const Mesh& mesh = *body->GetGameObject().GetComponent<MeshFilter>()->GetMesh();
+    scene.RunFrame(1 / 60.0f);
+    body->AddForce(Vector3(0, 0, 0), 2000.0f);
+    for (int f = 0; f < 80; ++f)
+        scene.RunFrame(1 / 60.0f);
+    const std::uint64_t settled = mesh.ShapeVersion();
+    for (int f = 0; f < 60; ++f)
+        scene.RunFrame(1 / 60.0f);
+    EXPECT_EQ(mesh.ShapeVersion(), settled);
+    body->AddForce(Vector3(0, 0, 0), 2000.0f);
+    scene.RunFrame(1 / 60.0f);
+    EXPECT_GT(mesh.ShapeVersion(), settled);
+}
+
 TEST(JellyVertexTest, SnapsHomeWhenMotionIsTiny) {
     JellyVertex v(0, Vector3(0.0002f, 0, 0));
     v.Shake(Vector3(0), 1.0f, 1.0f, 0.5f);
