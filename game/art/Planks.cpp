@@ -74,25 +74,88 @@ std::shared_ptr<Texture2D> PlankTexture(int width, int height) {
 }
 
 MeshBuilder TableTop(const Vector2& halfSize) {
-    MeshBuilder m;
     const int cx = 64, cz = 80;
+    const Vector3 up(0, 1, 0);
+    auto at = [&](int i, int j) {
+        return Vector2(-halfSize.x + 2.0f * halfSize.x * static_cast<float>(i) / cx,
+                       -halfSize.y + 2.0f * halfSize.y * static_cast<float>(j) / cz);
+    };
+    auto light = [](const Vector2& p) {
+        const float d = glm::length(Vector2(p.x / 4.6f, (p.y - 0.3f) / 7.5f));
+        return 1.0f - 0.5f * glm::smoothstep(0.55f, 1.5f, d);
+    };
+    // The darkening is all in the middle: past its outer edge every vertex has the same colour,
+    // and the texture coordinates follow x and z linearly, so a few large triangles there look
+    // exactly as the grid's cells did. The grid stays only over the cells that touch a vertex of
+    // another colour.
+    const float far = light(at(0, 0));
+    int i0 = cx, i1 = 0, j0 = cz, j1 = 0;
     for (int j = 0; j <= cz; ++j)
-        for (int i = 0; i <= cx; ++i) {
-            const float x = -halfSize.x + 2.0f * halfSize.x * static_cast<float>(i) / cx;
-            const float z = -halfSize.y + 2.0f * halfSize.y * static_cast<float>(j) / cz;
-            const float d = glm::length(Vector2(x / 4.6f, (z - 0.3f) / 7.5f));
-            const float light = 1.0f - 0.5f * glm::smoothstep(0.55f, 1.5f, d);
-            const Color c(light, light * 0.97f, light * 0.94f, 1.0f);
-            const Vector2 uv(x / (PlankWidth * PlanksPerTile) + 0.5f, z / TileLength);
-            m.Add(Vector3(x, 0.0f, z), Vector3(0, 1, 0), uv, c);
+        for (int i = 0; i <= cx; ++i)
+            if (light(at(i, j)) != far)
+                i0 = std::min(i0, i), i1 = std::max(i1, i), j0 = std::min(j0, j), j1 = std::max(j1, j);
+    if (i0 > i1) i0 = i1 = cx / 2, j0 = j1 = cz / 2; // evenly lit: one grid vertex in the middle
+    i0 = std::max(i0 - 1, 0), i1 = std::min(i1 + 1, cx), j0 = std::max(j0 - 1, 0), j1 = std::min(j1 + 1, cz);
+
+    MeshBuilder m;
+    auto add = [&](const Vector2& p) {
+        const float l = light(p);
+        const Color c(l, l * 0.97f, l * 0.94f, 1.0f);
+        const Vector2 uv(p.x / (PlankWidth * PlanksPerTile) + 0.5f, p.y / TileLength);
+        return m.Add(Vector3(p.x, 0.0f, p.y), up, uv, c);
+    };
+    const int w = i1 - i0 + 1;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            add(at(i, j));
+    for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i) {
+            const auto a = static_cast<std::uint32_t>((j - j0) * w + (i - i0));
+            const auto b = a + 1, c = a + static_cast<std::uint32_t>(w), d = c + 1;
+            m.Triangle(a, c, d, up);
+            m.Triangle(a, d, b, up);
         }
-    for (int j = 0; j < cz; ++j)
-        for (int i = 0; i < cx; ++i) {
-            const auto a = static_cast<std::uint32_t>(j * (cx + 1) + i);
-            const auto b = a + 1, c = a + cx + 1, d = c + 1;
-            m.Triangle(a, c, d, Vector3(0, 1, 0));
-            m.Triangle(a, d, b, Vector3(0, 1, 0));
-        }
+
+    // The rest in four strips round the grid (the left and right ones the table's whole depth),
+    // each a fan from one of its outer corners. A strip's inner edge passes through every vertex
+    // that lies on it, so no edge ends in the middle of another: no cracks.
+    auto fan = [&](const std::vector<Vector2>& ring) {
+        std::vector<std::uint32_t> v;
+        for (const Vector2& p : ring)
+            if (v.empty() || p != ring[&p - ring.data() - 1]) v.push_back(add(p));
+        for (std::size_t k = 1; k + 1 < v.size(); ++k)
+            m.Triangle(v[0], v[k], v[k + 1], up);
+    };
+    const Vector2 lo = at(0, 0), hi = at(cx, cz), gridLo = at(i0, j0), gridHi = at(i1, j1);
+    std::vector<Vector2> ring;
+    if (j0 > 0) { // near: as wide as the grid
+        ring = {{gridLo.x, lo.y}, {gridHi.x, lo.y}};
+        for (int i = i1; i >= i0; --i)
+            ring.push_back(at(i, j0));
+        fan(ring);
+    }
+    if (j1 < cz) { // far
+        ring = {{gridHi.x, hi.y}, {gridLo.x, hi.y}};
+        for (int i = i0; i <= i1; ++i)
+            ring.push_back(at(i, j1));
+        fan(ring);
+    }
+    if (i0 > 0) { // left: its inner edge runs past the near strip, the grid and the far strip
+        ring = {{lo.x, lo.y}, {gridLo.x, lo.y}};
+        for (int j = j0; j <= j1; ++j)
+            ring.push_back(at(i0, j));
+        ring.push_back({gridLo.x, hi.y});
+        ring.push_back({lo.x, hi.y});
+        fan(ring);
+    }
+    if (i1 < cx) { // right
+        ring = {{hi.x, hi.y}, {gridHi.x, hi.y}};
+        for (int j = j1; j >= j0; --j)
+            ring.push_back(at(i1, j));
+        ring.push_back({gridHi.x, lo.y});
+        ring.push_back({hi.x, lo.y});
+        fan(ring);
+    }
     return m;
 }
 

@@ -73,6 +73,34 @@ TEST(PlanksTest, TheTableTopLaysThePlanksOutAtTheirWorldSize) {
     }
 }
 
+// A table far larger than its darkening keeps the grid only in the middle: the evenly dark rest is
+// a few large triangles that still cover every bit of the top exactly once, facing up, with no
+// vertex lighter than the far edge outside the grid.
+TEST(PlanksTest, AWideTableTopIsCoveredByFewTrianglesPastItsDarkening) {
+    const Vector2 half(16.0f, 20.0f);
+    const MeshBuilder top = TableTop(half);
+    EXPECT_LT(top.VertexCount(), 65 * 81 / 3);
+    double area = 0.0;
+    const auto& t = top.submeshes[0];
+    for (std::size_t i = 0; i < t.size(); i += 3) {
+        const Vector3 n = glm::cross(top.positions[t[i + 1]] - top.positions[t[i]],
+                                     top.positions[t[i + 2]] - top.positions[t[i]]);
+        ASSERT_GT(n.y, 0.0f) << "triangle " << i / 3;
+        area += 0.5 * n.y;
+    }
+    EXPECT_NEAR(area, 4.0 * half.x * half.y, 1e-3);
+    float darkest = 1.0f;
+    for (const Color& c : top.colors)
+        darkest = std::min(darkest, c.r);
+    for (int i = 0; i < top.VertexCount(); ++i) {
+        const Vector3& p = top.positions[i];
+        ASSERT_LE(std::abs(p.x), half.x + 1e-4f);
+        ASSERT_LE(std::abs(p.z), half.y + 1e-4f);
+        if (std::abs(p.x) >= half.x - 1e-4f || std::abs(p.z) >= half.y - 1e-4f)
+            EXPECT_EQ(top.colors[i].r, darkest) << "vertex " << i;
+    }
+}
+
 TEST(ValueNoiseTest, StaysInRangeRepeatsAlongItsPeriodAndIsContinuous) {
     for (int seed : {1, 17, 1234}) {
         for (int period : {4, 36}) {
