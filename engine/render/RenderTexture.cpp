@@ -325,7 +325,12 @@ bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& o
             out[i] = bytes[i] / 255.0f;
         return true;
     }
-    // RGBA + FLOAT is the one combination GLES 3 always accepts for float colour buffers.
+    // RGBA + FLOAT is the one combination GLES 3 always accepts for float colour buffers; four
+    // channels go straight into place.
+    if (channels == 4) {
+        glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, out.data());
+        return true;
+    }
     std::vector<float> rgba(count * 4);
     glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
     for (std::size_t i = 0; i < count; ++i)
@@ -357,18 +362,27 @@ bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, Color32* out, int rowL
         if (rowLength != w) glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         return true;
     }
-    const std::size_t count = static_cast<std::size_t>(w) * h;
-    std::vector<float> rgba(count * 4);
-    glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
+    // Float texels come through a bounded buffer of this thread's, a band of rows at a time, so that
+    // a large read neither allocates its float copy (16 bytes a texel) nor faults in fresh pages.
+    constexpr std::size_t BandFloats = std::size_t{1} << 16;
+    thread_local std::vector<float> band;
+    const std::size_t rowFloats = static_cast<std::size_t>(w) * 4;
+    const int bandRows =
+        static_cast<int>(std::clamp<std::size_t>(BandFloats / rowFloats, 1, static_cast<std::size_t>(h)));
+    band.resize(std::max(band.size(), rowFloats * bandRows));
     auto byte = [](float v) {
         return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) {
-            const float* p = &rgba[(static_cast<std::size_t>(row) * w + col) * 4];
-            out[static_cast<std::size_t>(row) * rowLength + col] = {byte(p[0]), byte(p[1]), byte(p[2]),
-                                                                    byte(p[3])};
-        }
+    for (int first = 0; first < h; first += bandRows) {
+        const int rows = std::min(bandRows, h - first);
+        glReadPixels(x, y + first, w, rows, GL_RGBA, GL_FLOAT, band.data());
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < w; ++col) {
+                const float* p = &band[(static_cast<std::size_t>(row) * w + col) * 4];
+                out[static_cast<std::size_t>(first + row) * rowLength + col] = {byte(p[0]), byte(p[1]),
+                                                                                byte(p[2]), byte(p[3])};
+            }
+    }
     return true;
 }
 

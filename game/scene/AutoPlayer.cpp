@@ -1,5 +1,6 @@
 #include "game/scene/AutoPlayer.h"
 
+#include "engine/compute/ComputeTexture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -21,6 +22,8 @@
 #include "game/level/JellyPlaceController.h"
 #include "game/level/Joystick.h"
 #include "game/level/SyringeController.h"
+#include "game/paint/Fluid.h"
+#include "game/paint/FluidStep.h"
 #include "game/physics/MeshDeformerInput.h"
 #include "game/result/UI_Panel_LevelEnd.h"
 #include "game/scene/GameScene.h"
@@ -194,26 +197,50 @@ Coverage CellsOf(const JellyPieceController& piece, const TextureFrame& frame) {
 }
 
 // Marks the cells whose texel already shows `wanted`. A piece still showing its first (flat)
-// texture is all to do.
-void LookAt(const JellyPieceController& piece, const Color& wanted, Coverage& cover) {
+// texture is all to do. Only the texel at each cell's centre is looked at: from the painter's own
+// colours when it is painting this piece on the CPU (no upload and read back of the whole texture,
+// which nothing else would ask for between the frames that are drawn), else from the texture, read
+// a row of cells at a time into `rows`, which is kept between looks.
+void LookAt(const JellyPieceController& piece, const Color& wanted, const Fluid* painter,
+            std::vector<Color32>& rows, Coverage& cover) {
     cover.uncovered = cover.inside;
     const MeshRenderer* renderer = piece.meshRenderer.Get();
     if (!renderer || renderer->SharedMaterials().size() < 2 || !renderer->SharedMaterials()[1]) return;
     const auto* painted =
         dynamic_cast<const RenderTexture*>(renderer->SharedMaterials()[1]->MainTexture().get());
-    std::vector<Color32> texels;
-    if (!painted || !painted->ReadRGBA8(0, 0, painted->Width(), painted->Height(), texels)) return;
-    const Color32 target = ToColor32(wanted);
+    if (!painted) return;
     const int w = painted->Width(), h = painted->Height();
+    if (w <= 0 || h <= 0) return;
+    auto column = [&](int i) { return std::min(w - 1, (2 * i + 1) * w / (2 * CoverCells)); };
+    auto line = [&](int j) { return std::min(h - 1, (2 * j + 1) * h / (2 * CoverCells)); };
+
+    const ComputeTexture* colours = nullptr;
+    if (painter && painter->ColorRT1().get() == painted) {
+        const FluidColorBuffers* cpu = painter->CpuColors();
+        if (cpu && cpu->colorRT1 && cpu->colorRT1->Width() == w && cpu->colorRT1->Height() == h &&
+            cpu->colorRT1->Channels() >= 3)
+            colours = cpu->colorRT1.get();
+    }
+    if (!colours) {
+        rows.resize(static_cast<std::size_t>(w) * CoverCells);
+        for (int j = 0; j < CoverCells; ++j)
+            if (!painted->ReadRGBA8(0, line(j), w, 1, &rows[static_cast<std::size_t>(j) * w], w)) return;
+    }
+    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const Color32 target = ToColor32(wanted);
     for (int j = 0; j < CoverCells; ++j)
         for (int i = 0; i < CoverCells; ++i) {
             const std::size_t c = static_cast<std::size_t>(j) * CoverCells + i;
             if (!cover.inside[c]) continue;
-            const int x = std::min(w - 1, (2 * i + 1) * w / (2 * CoverCells));
-            const int y = std::min(h - 1, (2 * j + 1) * h / (2 * CoverCells));
-            const Color32 t = texels[static_cast<std::size_t>(y) * w + x];
-            const int d =
-                std::max({std::abs(t.r - target.r), std::abs(t.g - target.g), std::abs(t.b - target.b)});
+            int r = 0, g = 0, b = 0;
+            if (colours) {
+                const float* t = colours->Texel(column(i), line(j));
+                r = byte(t[0]), g = byte(t[1]), b = byte(t[2]);
+            } else {
+                const Color32 t = rows[static_cast<std::size_t>(j) * w + column(i)];
+                r = t.r, g = t.g, b = t.b;
+            }
+            const int d = std::max({std::abs(r - target.r), std::abs(g - target.g), std::abs(b - target.b)});
             cover.uncovered[c] = d > DoneTolerance;
         }
 }
@@ -246,6 +273,8 @@ int BestHold(const Coverage& cover) {
 
 void AutoPlayer::Start() {
     lastProgress_ = Time::GameTime();
+    if (const Camera* camera = Camera::Main(GetScene()))
+        painter_ = camera->GetGameObject().GetComponent<Fluid>();
     StartCoroutine(Play());
 }
 
@@ -522,7 +551,7 @@ Task AutoPlayer::ColourPiece(int index) {
 
     // As a player does: look at the piece, hold where most of it is still to colour, look again.
     Coverage cover = CellsOf(*piece, frame);
-    LookAt(*piece, record->color, cover);
+    LookAt(*piece, record->color, painter_.Get(), looked_, cover);
     int holds = 0;
     for (int attempt = 0; attempt < CoverCells * CoverCells && holds < MaxHolds; ++attempt) {
         const int cell = BestHold(cover);
@@ -559,7 +588,7 @@ Task AutoPlayer::ColourPiece(int index) {
         co_await Inject(HoldSeconds * holdScale);
         ++holds;
         Progress("colouring");
-        LookAt(*piece, record->color, cover);
+        LookAt(*piece, record->color, painter_.Get(), looked_, cover);
     }
     Log::Info("autoplay: %s coloured with %d holds, %d of %d cells left",
               ToString(piece->PieceType()).c_str(), holds, cover.Count(),

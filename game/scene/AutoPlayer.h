@@ -27,6 +27,7 @@
 
 namespace jm {
 
+class Fluid;
 class GamePanelController;
 class Joystick;
 class RectTransform;
@@ -78,6 +79,8 @@ private:
     std::string doing_ = "starting";
     long levelStartFrame_ = 0;
     bool done_ = false;
+    Ref<Fluid> painter_;          // the main camera's painter, found at the start
+    std::vector<Color32> looked_; // the texel rows of the last look at a piece's texture
 };
 
 } // namespace jm

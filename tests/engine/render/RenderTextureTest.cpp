@@ -71,6 +71,44 @@ TEST_F(RenderTextureTest, FloatTargetsHoldFloatValues) {
     }
 }
 
+// A float texture larger than the read's band of rows: every row arrives once and in place, in a
+// whole read, a block read into the middle of a wider picture, and as floats.
+TEST_F(RenderTextureTest, LargeFloatReadsArriveRowByRow) {
+    constexpr int W = 200, H = 300;
+    auto rt = RenderTexture::Create(W, H, RenderTextureFormat::RGBA16F);
+    std::vector<float> data;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int byte : {x % 256, y % 256, (x + y) % 256, 255 - y % 200})
+                data.push_back(static_cast<float>(byte) / 256.0f); // exact in half floats
+    ASSERT_TRUE(rt->SetPixelData(data));
+    auto expected = [&](int x, int y) {
+        const float* p = &data[(static_cast<std::size_t>(y) * W + x) * 4];
+        return ToColor32(Color(p[0], p[1], p[2], p[3]));
+    };
+
+    std::vector<Color32> whole;
+    ASSERT_TRUE(rt->ReadRGBA8(0, 0, W, H, whole));
+    ASSERT_EQ(whole.size(), static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(whole[static_cast<std::size_t>(y) * W + x], expected(x, y)) << x << "," << y;
+
+    constexpr int Pitch = W + 7, BlockX = 3, BlockY = 5, BlockW = W - 10, BlockH = H - 20;
+    const Color32 untouched{1, 2, 3, 4};
+    std::vector<Color32> picture(static_cast<std::size_t>(Pitch) * BlockH, untouched);
+    ASSERT_TRUE(rt->ReadRGBA8(BlockX, BlockY, BlockW, BlockH, picture.data(), Pitch));
+    for (int y = 0; y < BlockH; ++y)
+        for (int x = 0; x < Pitch; ++x)
+            ASSERT_EQ(picture[static_cast<std::size_t>(y) * Pitch + x],
+                      x < BlockW ? expected(BlockX + x, BlockY + y) : untouched)
+                << x << "," << y;
+
+    std::vector<float> floats;
+    ASSERT_TRUE(rt->ReadFloats(0, 0, W, H, floats));
+    EXPECT_EQ(floats, data);
+}
+
 TEST_F(RenderTextureTest, SetPixelDataRoundTripsAndCopiesAcrossFormats) {
     auto source = RenderTexture::Create(3, 2, RenderTextureFormat::RG32F);
     const std::vector<float> values = {0.5f, -1.0f, 2.0f,  3.0f,   1000.0f, -7.25f,
