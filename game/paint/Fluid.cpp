@@ -179,6 +179,13 @@ void Fluid::PrepareNewTexture() {
     // Held here: it may be a colour buffer of ours that only the piece's material keeps.
     const std::shared_ptr<Texture> source = painted ? painted->MainTexture() : nullptr;
 
+    // The CPU solver's buffers of the last piece serve the next one of the same size, cleared: new
+    // ones of several megabytes each time the aim moves to another piece would fault in every page.
+    GlComputeBackend* gl = GlBackend();
+    FinishPainting();
+    if (_colorRT1) _colorRT1->FlushPixelData();
+    std::unique_ptr<FluidVelocityBuffers> lastVelocity = gl ? nullptr : std::move(VFB::buffers);
+    std::unique_ptr<FluidColorBuffers> lastColours = gl ? nullptr : std::move(cpuColors_);
     ReleaseBuffers();
     _shaderSheet = NewSheet();
     if (!source) {
@@ -189,15 +196,29 @@ void Fluid::PrepareNewTexture() {
     }
 
     const int resolution = FluidGrid::For(_resolution).resolution;
-    VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
+    if (lastVelocity && lastVelocity->Resolution() == resolution) {
+        for (ComputeTexture* t :
+             {&lastVelocity->V1, &lastVelocity->V2, &lastVelocity->V3, &lastVelocity->P1, &lastVelocity->P2})
+            std::memset(t->Data(), 0, t->FloatCount() * sizeof(float));
+        VFB::buffers = std::move(lastVelocity);
+    } else {
+        VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
+    }
     FluidVelocityBuffers& b = *VFB::buffers;
-    if (GlComputeBackend* gl = GlBackend()) {
+    if (gl) {
         for (ComputeTexture* t : {&b.V1, &b.V2, &b.V3, &b.P1, &b.P2})
             gl->Target(*t);
         _colorRT1 = NewColorBuffer(resolution);
         _colorRT2 = NewColorBuffer(resolution);
     } else {
-        cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);
+        if (lastColours && lastColours->colorRT1 && lastColours->colorRT2 &&
+            lastColours->colorRT1->Width() == resolution && lastColours->colorRT1->Height() == resolution) {
+            for (ComputeTexture* t : {lastColours->colorRT1.get(), lastColours->colorRT2.get()})
+                std::memset(t->Data(), 0, t->FloatCount() * sizeof(float));
+            cpuColors_ = std::move(lastColours);
+        } else {
+            cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);
+        }
         _colorRT1 = NewColorBuffer(resolution);
     }
     CopyInto(*source);

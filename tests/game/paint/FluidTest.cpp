@@ -266,7 +266,17 @@ TEST_F(FluidTest, SwitchingPiecesKeepsTheirPaintingsAndLetsGoOfTheRest) {
     Fluid::SetMeshAction.Raise(b);
     EXPECT_TRUE(fluid->Injection()) << "a switch leaves the injection on";
     EXPECT_TRUE(oldSheet.expired());
-    EXPECT_FALSE(oldVelocity);
+    // B starts from still fluid: the CPU solver clears the buffers it keeps, the GL one makes new ones.
+    if (fluid->GlBackend()) {
+        EXPECT_FALSE(oldVelocity);
+    } else {
+        ASSERT_EQ(oldVelocity.Get(), &Fluid::VFB::buffers->V1);
+        for (const ComputeTexture* t :
+             {&Fluid::VFB::buffers->V1, &Fluid::VFB::buffers->V2, &Fluid::VFB::buffers->V3,
+              &Fluid::VFB::buffers->P1, &Fluid::VFB::buffers->P2})
+            for (std::size_t i = 0; i < t->FloatCount(); ++i)
+                ASSERT_EQ(t->Data()[i], 0.0f) << i;
+    }
     ASSERT_FALSE(paintingOfA.expired()) << "A still shows its painting";
     EXPECT_EQ(Shown(a), paintingOfA.lock());
     fluid->StartInjection(false, Red);
