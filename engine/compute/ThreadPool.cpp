@@ -45,17 +45,6 @@ template <typename Busy> bool SpinWhile(Busy busy, std::chrono::microseconds lim
     }
 }
 
-// The processors this process may run on (a `taskset` or a container's CPU set), not every one the
-// machine has: a team whose members outnumber them waits for members that are not running.
-int UsableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
 } // namespace
 
 void FlushDenormalsOnThisThread() {
@@ -86,6 +75,15 @@ void SpinWait::Pause() {
         spins_ = 192; // from here on, yield every 64 checks
         std::this_thread::yield();
     }
+}
+
+int ThreadPool::UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 ThreadPool::ThreadPool(int participants) {

@@ -76,6 +76,10 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
+    // The processors this process may run on (a `taskset` or a container's CPU set), not every one
+    // the machine has: a team whose members outnumber them waits for members that are not running.
+    static int UsableProcessors();
+
     // Threads that share a loop (worker threads + the caller); at least 1.
     int Size() const { return size_; }
 

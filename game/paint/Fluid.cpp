@@ -352,7 +352,7 @@ void Fluid::FinishPainting() {
 }
 
 ThreadPool& Fluid::CpuPool() {
-    static ThreadPool pool(std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 3));
+    static ThreadPool pool(std::max(2, ThreadPool::UsableProcessors() / 3));
     return pool;
 }
 

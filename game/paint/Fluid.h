@@ -143,9 +143,9 @@ public:
     // lose again the frame time the tier gave back, and flip between the top level and the next.
     static int ChooseQuality(const std::vector<FluidSettings>& levels, int fps, bool belowTop = false);
 
-    // The pool a CPU solver of the painter's runs on: a third of the hardware threads (at least 2), so
-    // that while it paints beside the frame a software rasteriser keeps the other cores to itself.
-    // Made on first use.
+    // The pool a CPU solver of the painter's runs on: a third of the processors this process may run
+    // on (at least 2; a `taskset` counts), so that while it paints beside the frame a software
+    // rasteriser keeps the other cores to itself. Made on first use.
     static ThreadPool& CpuPool();
 
     // After the host camera has rendered: the painted material shows the latest colour.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,27 @@ TEST(ThreadPoolTest, TeamMembersRunTogether) {
 // preempted between marking its chunk done and counting it off used to leave its count for the next
 // loop, whose caller then went to sleep for ever (two runs in three of this hung). The loops
 // run on a thread of their own so that a hang fails here instead of stalling the suite.
+#if defined(__linux__)
+// A process held to some processors (taskset) counts only those, here on a thread held to one.
+TEST(ThreadPoolTest, UsableProcessorsFollowTheAffinity) {
+    std::thread([] {
+        cpu_set_t all;
+        ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+        EXPECT_EQ(ThreadPool::UsableProcessors(), CPU_COUNT(&all));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        EXPECT_EQ(ThreadPool::UsableProcessors(), 1);
+        EXPECT_EQ(ThreadPool().Size(), 1);
+    }).join();
+}
+#endif
+
 TEST(ThreadPoolTest, BackToBackLoopsNeverLoseTheirEnd) {
     auto* pool = new ThreadPool(32); // leaked if it hangs: its threads cannot be joined then
     std::vector<float> values(1000, 0.0f);
