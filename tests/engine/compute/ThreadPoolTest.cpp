@@ -150,6 +150,7 @@ TEST(ThreadPoolTest, BackToBackLoopsNeverLoseTheirEnd) {
     auto* pool = new ThreadPool(32); // leaked if it hangs: its threads cannot be joined then
     std::vector<float> values(1000, 0.0f);
     std::atomic<long> members{0};
+    std::atomic<int> rounds{0};
     std::packaged_task<void()> loops([&] {
         for (int round = 0; round < 40000; ++round) {
             if (round % 3 == 2)
@@ -159,11 +160,19 @@ TEST(ThreadPoolTest, BackToBackLoopsNeverLoseTheirEnd) {
                     for (int i = begin; i < end; ++i)
                         values[i] += 1.0f;
                 });
+            rounds.store(round + 1, std::memory_order_relaxed);
         }
     });
     std::future<void> done = loops.get_future();
     std::thread(std::move(loops)).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a loop never ended";
+    // A lost end stops the rounds for good; a busy machine only slows them. So the watch is on
+    // progress: the test fails when no loop ends for 10 s, however long the whole run takes.
+    int seen = -1;
+    while (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int now = rounds.load(std::memory_order_relaxed);
+        ASSERT_NE(now, seen) << "a loop never ended (round " << now << ")";
+        seen = now;
+    }
     EXPECT_EQ(members.load(), (40000L / 3) * 32);
     EXPECT_EQ(values[0], 26667.0f);
     EXPECT_EQ(values[999], 26667.0f);
