@@ -2,6 +2,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <spng.h>
 #include <string>
-#include <thread>
 #include <zlib.h>
 
 namespace jm {
@@ -142,23 +142,12 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
                      image.pixels.size());
         return {};
     }
-    const int strips =
-        std::clamp(image.height / MinStripRows, 1,
-                   std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxStrips));
+    const int strips = PartsFor(static_cast<std::size_t>(image.height), MinStripRows, MaxStrips);
     std::vector<Strip> parts(static_cast<std::size_t>(strips));
-    auto run = [&](int i) {
+    RunParts(strips, [&](int i) {
         const int begin = image.height * i / strips, end = image.height * (i + 1) / strips;
         CompressStrip(image, begin, end, i + 1 == strips, parts[static_cast<std::size_t>(i)]);
-    };
-    {
-        std::vector<std::thread> helpers;
-        helpers.reserve(static_cast<std::size_t>(strips - 1));
-        for (int i = 1; i < strips; ++i)
-            helpers.emplace_back(run, i);
-        run(0);
-        for (std::thread& helper : helpers)
-            helper.join();
-    }
+    });
     std::size_t compressed = 0;
     uLong adler = adler32(0L, Z_NULL, 0);
     for (const Strip& part : parts) {

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Threads.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderTexture.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace jm::capture {
@@ -130,23 +130,14 @@ constexpr int MaxParts = 8;
 void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors) {
     if (colors.empty()) return;
     // Every pixel's answer depends on that pixel alone: contiguous parts on several threads at once.
-    const int parts =
-        std::clamp(static_cast<int>(pixels.size() / MinPartPixels), 1,
-                   std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxParts));
-    auto part = [&](int i) {
+    const int parts = PartsFor(pixels.size(), MinPartPixels, MaxParts);
+    RunParts(parts, [&](int i) {
         const std::size_t begin =
             pixels.size() * static_cast<std::size_t>(i) / static_cast<std::size_t>(parts);
         const std::size_t end =
             pixels.size() * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(parts);
         SaturateRange(pixels.subspan(begin, end - begin), colors);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(parts - 1));
-    for (int i = 1; i < parts; ++i)
-        helpers.emplace_back(part, i);
-    part(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 }
 
 std::vector<Color32> JellyColors(const ColorsStorage& colors) {
