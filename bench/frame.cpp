@@ -15,9 +15,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/sdl/HeadlessGL.h"
+#include "engine/render/ForwardRenderer.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
@@ -25,6 +27,8 @@
 #include "engine/render/Shader.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/UiRenderer.h"
+#include "game/foundation/DependencyContainer.h"
+#include "game/level/DragAndDrop.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
 #include "game/level/SyringeController.h"
@@ -116,14 +120,27 @@ struct ColouringRig {
             error = "the level has no pieces";
             return;
         }
-        for (std::size_t i = 0; i < pieces->size(); ++i) {
-            Transform& piece = (*pieces)[i]->GetTransform();
-            piece.SetPosition((*places)[i]->GetTransform().Position());
-            piece.SetRotation((*places)[i]->GetTransform().Rotation());
+        // Each piece goes in as a player's drop puts it there: its place takes it (snapped, frozen,
+        // its loose collider off, its wobble on).
+        DependencyContainer& container = assets->dependencyContainer;
+        for (const auto& piece : *pieces) {
+            DragAndDrop* drop = piece ? piece->DragAndDrop() : nullptr;
+            MeshCollider* collider = drop ? drop->Collider() : nullptr;
+            const auto place = std::find_if(places->begin(), places->end(), [&](const auto& p) {
+                return p && p->IsFree() && p->PieceType() == piece->PieceType();
+            });
+            if (!collider || place == places->end()) {
+                error = "a piece has no free place";
+                return;
+            }
+            container.currentDragAndDrop = drop;
+            container.currentPieceType = piece->PieceType();
+            (*place)->OnTriggerEnter(*collider);
         }
+        Frames(60); // the pieces' landing wobbles and sparkles die down
         if (SyringeController* s = assets->dependencyContainer.syringeController.Get()) {
             syringe = &s->GetTransform();
-            syringeHome = (*places)[0]->GetTransform().Position() + Vector3(0.0f, 0.6f, 0.0f);
+            syringeHome = (*pieces)[0]->GetTransform().Position() + Vector3(0.0f, 0.6f, 0.0f);
         }
         if (auto* r = (*pieces)[0]->GetGameObject().GetComponent<MeshRenderer>())
             if (Fluid::SetMeshAction.HasSubscribers()) Fluid::SetMeshAction.Raise(r);
@@ -158,6 +175,13 @@ struct ColouringRig {
     }
 };
 
+// How much of the scene's picture the frame drew again: all of it without a kept stand-in for the
+// screen, else what the camera found changed.
+double RenderSystemRedrawnPercent(const RenderSystem& renderer) {
+    if (!renderer.LastSceneTarget()) return 100.0;
+    return 100.0 * render::KeptScreenRedraws().lastFraction;
+}
+
 double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -181,7 +205,7 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
         state.SkipWithError(rig.error.c_str());
         return;
     }
-    std::vector<double> frames, cpu;
+    std::vector<double> frames, cpu, redrawn;
     for (auto _ : state) {
         const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
@@ -191,13 +215,16 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
         state.SetIterationTime(seconds);
         frames.push_back(seconds * 1000.0);
         cpu.push_back(ProcessCpuMs() - cpuStart);
+        redrawn.push_back(RenderSystemRedrawnPercent(*rig.renderer));
     }
     Medians()[static_cast<std::size_t>(slot)] = Median(frames);
+
     jm::bench::Figure(std::string("colouring frame median, ") + label, Median(frames), "ms");
     // What the frame costs the machine whatever else runs on it: every thread's CPU time (the
     // game's, the painter's workers', the software rasteriser's).
     jm::bench::Figure(std::string("colouring frame CPU time of all threads, median, ") + label, Median(cpu),
                       "ms");
+    jm::bench::Figure(std::string("colouring frame scene redrawn, median, ") + label, Median(redrawn), "%");
     const double reference = Medians()[0], autoTier = Medians()[1];
     if (reference > 0 && autoTier > 0)
         jm::bench::Figure("colouring frame auto tier vs before tiers, medians", reference / autoTier, "x");
@@ -214,9 +241,11 @@ std::optional<RenderQualityTier> AutoTier(benchmark::State& state) {
     return RenderQuality::ChooseForDevice(GraphicsDevice::RendererName(), GraphicsDevice::IsGles());
 }
 
-// The settings before quality tiers: 4x multisampling, 2048 map, 12 taps.
+// The settings before quality tiers: 4x multisampling, a 2048 map drawn whole every frame, 12 taps.
 void BM_ColouringFrameBeforeTiers(benchmark::State& state) {
-    RunColouring(state, 4, RenderQualityTier::High, 0, "4x MSAA 2048 map 12 taps");
+    render::SetShadowMapReuse(false);
+    RunColouring(state, 4, RenderQualityTier::High, 0, "4x MSAA 2048 map every frame 12 taps");
+    render::SetShadowMapReuse(true);
 }
 BENCHMARK(BM_ColouringFrameBeforeTiers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
 

@@ -1,5 +1,6 @@
 #include "engine/render/ForwardRenderer.h"
 
+#include "engine/core/Fnv.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -162,6 +163,7 @@ struct ShadowState {
     std::vector<ShadowCaster> stillNow, moving; // this redraw's split
 };
 constexpr int StillAfterRedraws = 30; // a caster joins the still layer after this many redraws
+bool shadowMapReuse = true;
 std::uint64_t shadowMapRenders = 0;
 std::uint64_t stillLayerRenders = 0;
 
@@ -209,8 +211,8 @@ void RenderShadowMap(Scene& scene, Light& light) {
             casters.push_back(
                 {r, r->GetMesh(), r->GetMesh()->ShapeVersion(), r->GetTransform().LocalToWorldMatrix()});
     ShadowInputs& last = state.last;
-    const bool unchanged =
-        map->Holds() && last.resolution == resolution && last.viewProjection == vp && last.casters == casters;
+    const bool unchanged = shadowMapReuse && map->Holds() && last.resolution == resolution &&
+                           last.viewProjection == vp && last.casters == casters;
     if (!unchanged) {
         // Which casters kept still since the last redraw, and for how many redraws now.
         const bool sameView = last.resolution == resolution && last.viewProjection == vp;
@@ -225,7 +227,7 @@ void RenderShadowMap(Scene& scene, Light& light) {
                 .push_back(casters[i]);
         }
         bool drawn = false;
-        if (!state.stillNow.empty() && !state.moving.empty()) {
+        if (shadowMapReuse && !state.stillNow.empty() && !state.moving.empty()) {
             auto& still = state.stillMap;
             if (!still) still = std::make_shared<ShadowMap>(resolution);
             still->Resize(resolution);
@@ -300,7 +302,126 @@ void SetShadowGlobals(const Light& light, const Matrix4x4& vp, float softness,
     Shader::SetGlobal(ids.shadowMap, texture);
 }
 
+// --- redrawing only what changed on a kept screen ---
+
+// A pixel rectangle, x0/y0 inclusive, x1/y1 exclusive; empty when x0 >= x1 or y0 >= y1.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    void Add(const PixelRect& o) {
+        if (o.Empty()) return;
+        if (Empty()) {
+            *this = o;
+            return;
+        }
+        x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+    }
+    bool Overlaps(const PixelRect& o) const {
+        return !Empty() && !o.Empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+};
+
+// What one renderer looked like when the kept screen was last drawn.
+struct ScreenRecord {
+    const MeshRenderer* renderer = nullptr;
+    std::uint64_t signature = 0; // pose, mesh and its shape, materials and what they show, order
+    const Mesh* mesh = nullptr;
+    std::uint64_t shapeVersion = 0;
+    Bounds local;   // around every vertex and the mesh's own bounds
+    Bounds world;   // the same in the world
+    PixelRect rect; // where it can cover pixels
+    bool caster = false;
+};
+
+struct KeptScreen {
+    bool valid = false;
+    std::uint64_t inputs = 0;        // camera, target, lights, shadows and tier it was drawn with
+    std::uint64_t targetVersion = 0; // the target's content version right after that drawing
+    std::vector<ScreenRecord> last;  // sorted by renderer
+    std::vector<ScreenRecord> now;
+    std::uint64_t frame = 0;
+};
+
+bool RecordBefore(const ScreenRecord& a, const MeshRenderer* b) {
+    return a.renderer < b;
+}
+
+bool incrementalRedraw = true;
+RedrawCounts redrawCounts;
+
+// The pixels of `viewport` that a world box can cover (padded by a pixel for rounding); the whole
+// viewport when the box reaches behind the eye.
+PixelRect ScreenRectOf(const Bounds& box, const Matrix4x4& viewProjection, const PixelRect& viewport) {
+    const Vector3 lo = box.Min(), hi = box.Max();
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 c =
+            viewProjection * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+        if (c.w <= 1e-5f) return viewport;
+        const float x = c.x / c.w, y = c.y / c.w;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    const float w = static_cast<float>(viewport.x1 - viewport.x0),
+                h = static_cast<float>(viewport.y1 - viewport.y0);
+    auto px = [&](float ndc, float size, int origin, bool up) {
+        const float p = static_cast<float>(origin) + (ndc * 0.5f + 0.5f) * size;
+        return static_cast<int>(up ? std::ceil(std::min(p, 1e7f)) + 1.0f
+                                   : std::floor(std::max(p, -1e7f)) - 1.0f);
+    };
+    PixelRect r{px(minX, w, viewport.x0, false), px(minY, h, viewport.y0, false),
+                px(maxX, w, viewport.x0, true), px(maxY, h, viewport.y0, true)};
+    r.x0 = std::max(r.x0, viewport.x0), r.y0 = std::max(r.y0, viewport.y0);
+    r.x1 = std::min(r.x1, viewport.x1), r.y1 = std::min(r.y1, viewport.y1);
+    return r;
+}
+
+// The box around every vertex of the mesh and its own bounds (a particle mesh's bounds hold the
+// quads its shader grows around each vertex), a little larger for rounding.
+Bounds DrawnBounds(const Mesh& mesh) {
+    Bounds b = mesh.GetBounds();
+    const auto& vertices = mesh.Vertices();
+    if (!vertices.empty()) {
+        Vector3 lo = vertices[0], hi = vertices[0];
+        for (const Vector3& v : vertices)
+            lo = glm::min(lo, v), hi = glm::max(hi, v);
+        b.Encapsulate(Bounds::FromMinMax(lo, hi));
+    }
+    b.extents += glm::max(b.extents * 0.01f, Vector3(1e-4f));
+    return b;
+}
+
+// The world box that holds `box` and its shadow down to `floorY` along `lightTravel`, grown by `pad`.
+Bounds ShadowReach(const Bounds& box, const Vector3& lightTravel, float floorY, float pad) {
+    Bounds out = box;
+    const Vector3 lo = box.Min(), hi = box.Max();
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 c(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const float t = std::max(c.y - floorY, 0.0f) / -lightTravel.y;
+        out.Encapsulate(c + lightTravel * t);
+    }
+    out.extents += Vector3(pad);
+    return out;
+}
+
 } // namespace
+
+void SetShadowMapReuse(bool on) {
+    shadowMapReuse = on;
+}
+
+void SetIncrementalRedraw(bool on) {
+    incrementalRedraw = on;
+}
+
+bool IncrementalRedraw() {
+    return incrementalRedraw;
+}
+
+const RedrawCounts& KeptScreenRedraws() {
+    return redrawCounts;
+}
 
 std::uint64_t ShadowMapRenderCount() {
     return shadowMapRenders;
@@ -337,17 +458,21 @@ void PrepareLights(Scene& scene, bool renderShadows) {
     }
 }
 
-void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
+void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen) {
     if (!GraphicsDevice::Available()) return;
     const Ids& ids = GetIds();
     RenderTexture* target = camera.TargetTexture().get();
     // A screen camera drawn into a smaller stand-in for the screen keeps its place on the screen.
     float scaleX = 1.0f, scaleY = 1.0f;
+    bool kept = false;
     if (!target && screenTarget && Screen::Width() > 0 && Screen::Height() > 0) {
         target = screenTarget;
         scaleX = static_cast<float>(target->Width()) / static_cast<float>(Screen::Width());
         scaleY = static_cast<float>(target->Height()) / static_cast<float>(Screen::Height());
+        kept = keepsScreen && camera.ClearFlags() == CameraClearFlags::SolidColor;
     }
+    // Read before this drawing binds it (binding counts as a change).
+    const std::uint64_t targetVersion = target ? target->ContentVersion() : 0;
     int targetWidth = 0, targetHeight = 0;
     if (target) {
         if (!target->BindForDrawing()) return;
@@ -366,9 +491,166 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
                   vh = static_cast<GLsizei>(std::lround(px.height));
     if (vw <= 0 || vh <= 0) return;
     glViewport(vx, vy, vw, vh);
+    const PixelRect viewport{vx, vy, vx + vw, vy + vh};
+    kept = kept && vx == 0 && vy == 0 && vw == targetWidth && vh == targetHeight;
+
+    const Matrix4x4 view = camera.WorldToCameraMatrix();
+    const Matrix4x4 projection = camera.ProjectionMatrix();
+    const Matrix4x4 viewProjection = projection * view;
+    Scene& scene = camera.GetScene();
+    PrepareLights(scene, false);
+    KeptScreen& keptScreen = scene.System<KeptScreen>();
+    PixelRect redraw = viewport; // what this drawing covers
+    if (kept) {
+        ++keptScreen.frame;
+        // Everything that changes every pixel at once.
+        Fnv1a inputs;
+        inputs.Mix(&camera);
+        inputs.Mix(target);
+        inputs.Mix(viewport);
+        inputs.Mix(viewProjection);
+        inputs.Mix(camera.GetTransform().Position());
+        inputs.Mix(camera.BackgroundColor());
+        inputs.Mix(camera.CullingMask());
+        inputs.Mix(camera.ReplacementShader().get());
+        inputs.Mix(RenderQuality::Current());
+        for (int id : {ids.lightDir0, ids.lightColor0, ids.lightDir1, ids.lightColor1, ids.ambientSky,
+                       ids.ambientGround, ids.shadowMatrix, ids.shadowParams, ids.shadowMap}) {
+            if (const ShaderValue* v = Shader::GetGlobal(id)) {
+                inputs.Mix(v->type);
+                inputs.Mix(v->vector);
+                inputs.Mix(v->matrix);
+                inputs.Mix(v->texture.get());
+                if (v->texture) inputs.Mix(v->texture->Width());
+            }
+        }
+        auto [key, fill] = KeyAndFill(scene);
+        (void)fill;
+
+        // Every renderer as it is now.
+        auto& last = keptScreen.last;
+        auto& now = keptScreen.now;
+        now.clear();
+        for (MeshRenderer* r : MeshRenderer::AllRenderers(scene)) {
+            ScreenRecord record;
+            record.renderer = r;
+            const Mesh* mesh = r->GetMesh();
+            record.mesh = mesh;
+            record.shapeVersion = mesh ? mesh->ShapeVersion() : 0;
+            const auto before = std::lower_bound(last.begin(), last.end(), r, RecordBefore);
+            const bool known = before != last.end() && before->renderer == r;
+            if (known && before->mesh == mesh && before->shapeVersion == record.shapeVersion)
+                record.local = before->local;
+            else if (mesh)
+                record.local = DrawnBounds(*mesh);
+            const Matrix4x4& m = r->GetTransform().LocalToWorldMatrix();
+            Fnv1a h;
+            h.Mix(m);
+            h.Mix(mesh);
+            h.Mix(record.shapeVersion);
+            h.Mix(mesh ? mesh->LookVersion() : 0);
+            h.Mix(r->GetGameObject().Layer());
+            h.Mix(r->SortingOrder());
+            h.Mix(r->CastShadows());
+            for (const auto& material : r->SharedMaterials()) {
+                h.Mix(material.get());
+                if (!material) continue;
+                h.Mix(material->AppearanceVersion());
+                if (const Shader* shader = material->GetShader().get(); shader && shader->ReadsTime())
+                    h.Mix(keptScreen.frame);
+            }
+            record.signature = h.value;
+            record.world = record.local.Transformed(m);
+            if (mesh && (camera.CullingMask() & (1u << r->GetGameObject().Layer())))
+                record.rect = ScreenRectOf(record.world, viewProjection, viewport);
+            record.caster = key && IsShadowCaster(*r, scene, *key);
+            now.push_back(record);
+        }
+        std::sort(now.begin(), now.end(),
+                  [](const ScreenRecord& a, const ScreenRecord& b) { return a.renderer < b.renderer; });
+
+        bool whole = !incrementalRedraw || !keptScreen.valid || keptScreen.inputs != inputs.value ||
+                     keptScreen.targetVersion != targetVersion;
+        PixelRect dirty;
+        if (!whole) {
+            // What changed, where it was and where it is; the boxes of changed shadow casters.
+            std::vector<Bounds> casters;
+            auto gone = [&](const ScreenRecord& r) {
+                dirty.Add(r.rect);
+                if (r.caster) casters.push_back(r.world);
+            };
+            std::size_t i = 0, j = 0;
+            while (i < last.size() || j < now.size()) {
+                if (j == now.size() || (i < last.size() && last[i].renderer < now[j].renderer)) {
+                    gone(last[i++]);
+                } else if (i == last.size() || now[j].renderer < last[i].renderer) {
+                    gone(now[j++]);
+                } else {
+                    if (last[i].signature != now[j].signature) gone(last[i]), gone(now[j]);
+                    ++i, ++j;
+                }
+            }
+            if (!casters.empty()) {
+                // Their shadows fall along the light onto whatever lies below, down to the lowest
+                // renderer; the soft-shadow filter and the normal offset reach a little further.
+                const Vector3 travel = key ? key->Direction() : Vector3(0.0f);
+                const ShaderValue* params = Shader::GetGlobal(ids.shadowParams);
+                if (!key || travel.y > -0.05f || !params) {
+                    whole = true;
+                } else {
+                    float floorY = 1e30f;
+                    for (const ScreenRecord& r : now)
+                        floorY = std::min(floorY, r.world.Min().y);
+                    for (const ScreenRecord& r : last)
+                        floorY = std::min(floorY, r.world.Min().y);
+                    const Matrix4x4 lightViewProjection = key->ShadowViewProjection();
+                    const int resolution = std::max(
+                        std::min(key->ShadowResolution(), RenderQuality::CurrentSettings().shadowResolution),
+                        1);
+                    float texel = 0.0f;
+                    for (int axis = 0; axis < 2; ++axis) {
+                        const float scale =
+                            glm::length(Vector3(lightViewProjection[0][axis], lightViewProjection[1][axis],
+                                                lightViewProjection[2][axis]));
+                        texel = std::max(texel, scale > 0.0f ? 2.0f / (scale * static_cast<float>(resolution))
+                                                             : 1e30f);
+                    }
+                    const float pad =
+                        2.0f * ((std::abs(params->vector.w) + 2.0f) * texel + std::abs(params->vector.z));
+                    for (const Bounds& b : casters)
+                        dirty.Add(
+                            ScreenRectOf(ShadowReach(b, travel, floorY, pad), viewProjection, viewport));
+                }
+            }
+        }
+        if (whole || dirty.Area() >= viewport.Area()) {
+            ++redrawCounts.whole;
+        } else if (dirty.Empty()) {
+            ++redrawCounts.unchanged;
+        } else {
+            ++redrawCounts.partial;
+        }
+        redraw = whole ? viewport : dirty;
+        redrawCounts.lastFraction =
+            static_cast<double>(redraw.Area()) / static_cast<double>(std::max(viewport.Area(), 1LL));
+        keptScreen.inputs = inputs.value;
+        keptScreen.valid = true;
+        std::swap(last, now);
+        if (redraw.Empty()) {
+            keptScreen.targetVersion = target->ContentVersion();
+            return;
+        }
+    } else {
+        keptScreen.valid = false;
+    }
+    const bool scissored = kept && redraw.Area() < viewport.Area();
+    if (scissored) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(redraw.x0, redraw.y0, redraw.x1 - redraw.x0, redraw.y1 - redraw.y0);
+    }
 
     if (camera.ClearFlags() != CameraClearFlags::Nothing) {
-        const bool partial = vx != 0 || vy != 0 || vw != targetWidth || vh != targetHeight;
+        const bool partial = !scissored && (vx != 0 || vy != 0 || vw != targetWidth || vh != targetHeight);
         if (partial) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(vx, vy, vw, vh);
@@ -386,9 +668,6 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
         if (partial) glDisable(GL_SCISSOR_TEST);
     }
 
-    const Matrix4x4 view = camera.WorldToCameraMatrix();
-    const Matrix4x4 projection = camera.ProjectionMatrix();
-    const Matrix4x4 viewProjection = projection * view;
     const Vector3 cameraPosition = camera.GetTransform().Position();
     const Vector3 forward = camera.GetTransform().Forward();
     SetMatrix(ids.matrixV, view);
@@ -401,7 +680,6 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
                                         1.0f / static_cast<float>(vw), 1.0f / static_cast<float>(vh)));
     SetVector(ids.projectionParams, Vector4(camera.NearClipPlane(), camera.FarClipPlane(),
                                             camera.Orthographic() ? 1.0f : 0.0f, 0.0f));
-    PrepareLights(camera.GetScene(), false);
 
     const Frustum frustum(viewProjection);
     Shader* replacement = camera.ReplacementShader().get();
@@ -413,6 +691,12 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
         if (!mesh || mesh->VertexCount() == 0 || mesh->SubMeshCount() == 0) continue;
         const Bounds bounds = r->GetBounds();
         if (!frustum.Visible(bounds)) continue;
+        if (scissored) {
+            // Nothing of a renderer outside the redrawn rectangle lands in it.
+            const auto& records = keptScreen.last; // this frame's, swapped in above
+            const auto it = std::lower_bound(records.begin(), records.end(), r, RecordBefore);
+            if (it != records.end() && it->renderer == r && !it->rect.Overlaps(redraw)) continue;
+        }
         const float depth = glm::dot(bounds.center - cameraPosition, forward);
         const auto& materials = r->SharedMaterials();
         for (int i = 0; i < static_cast<int>(materials.size()); ++i) {
@@ -461,7 +745,9 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget) {
     }
     SetMirrored(false);
     glBindVertexArray(0);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
     if (target) target->ResolveAfterDrawing();
+    if (kept) keptScreen.targetVersion = target->ContentVersion();
 }
 
 } // namespace jm::render

@@ -99,6 +99,7 @@ void Graphics::CopyTexture(const Texture& source, Texture& destination) {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    destination.MarkContentChanged();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glViewport(0, 0, destination.Width(), destination.Height());
         SetTargetParams(destination.Width(), destination.Height());

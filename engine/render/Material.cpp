@@ -1,16 +1,22 @@
 #include "engine/render/Material.h"
 
+#include "engine/core/Fnv.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
+
+#include <atomic>
 
 namespace jm {
 
 Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {
     if (shader_) name_ = shader_->Name();
+    Changed();
 }
 
 Material::Material(const Material& other)
-    : shader_(other.shader_), name_(other.name_), queue_(other.queue_), values_(other.values_) {}
+    : shader_(other.shader_), name_(other.name_), queue_(other.queue_), values_(other.values_) {
+    Changed();
+}
 
 std::shared_ptr<Material> Material::Create(std::string_view shaderName) {
     auto shader = Shader::Find(shaderName);
@@ -33,7 +39,22 @@ const ShaderValue* Material::FindValue(int id) const {
     return nullptr;
 }
 
+void Material::Changed() {
+    static std::atomic<std::uint64_t> next{0};
+    version_ = ++next;
+}
+
+std::uint64_t Material::AppearanceVersion() const {
+    // The material's own version and its textures' content versions.
+    Fnv1a hash;
+    hash.Mix(version_);
+    for (const auto& [key, value] : values_)
+        if (value.texture) hash.Mix(value.texture->ContentVersion());
+    return hash.value;
+}
+
 void Material::SetValue(int id, const ShaderValue& value) {
+    Changed();
     for (auto& [key, v] : values_)
         if (key == id) {
             v = value;
@@ -89,6 +110,7 @@ void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> textur
     const int id = Shader::PropertyToID(name);
     if (!texture) {
         std::erase_if(values_, [id](const auto& p) { return p.first == id; });
+        Changed();
         return;
     }
     ShaderValue value;
@@ -134,6 +156,7 @@ bool Material::HasProperty(std::string_view name) const {
 void Material::ClearProperty(std::string_view name) {
     const int id = Shader::PropertyToID(name);
     std::erase_if(values_, [id](const auto& p) { return p.first == id; });
+    Changed();
 }
 
 void Material::SetTextureScale(std::string_view name, const Vector2& scale) {

@@ -9,6 +9,7 @@
 #include "engine/math/Math.h"
 #include "engine/render/Shader.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,14 +37,20 @@ public:
 
     const std::shared_ptr<Shader>& GetShader() const { return shader_; }
     // Keeps the values (the new shader reads those it declares).
-    void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
+    void SetShader(std::shared_ptr<Shader> shader) {
+        shader_ = std::move(shader);
+        Changed();
+    }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
     // The queue it is drawn in: set here, else the shader's (see RenderQueue).
     int GetRenderQueue() const;
     // -1 returns to the shader's queue.
-    void SetRenderQueue(int queue) { queue_ = queue; }
+    void SetRenderQueue(int queue) {
+        queue_ = queue;
+        Changed();
+    }
 
     void SetColor(std::string_view name, const Color& value);
     void SetFloat(std::string_view name, float value);
@@ -76,13 +83,19 @@ public:
     const ShaderValue* FindValue(int id) const;
     void SetValue(int id, const ShaderValue& value);
 
+    // Changes whenever the material may draw differently: any value, its shader or queue, or what
+    // one of its textures shows (a number no other material has had).
+    std::uint64_t AppearanceVersion() const;
+
 private:
     const ShaderValue* Lookup(std::string_view name) const;
+    void Changed();
 
     std::shared_ptr<Shader> shader_;
     std::string name_;
     int queue_ = -1;
     std::vector<std::pair<int, ShaderValue>> values_;
+    std::uint64_t version_ = 0;
 };
 
 } // namespace jm

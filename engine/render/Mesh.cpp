@@ -40,6 +40,7 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
     bool resized = false;
     if (!Assign(vertices_, vertices, resized)) return;
     ++shapeVersion_;
+    ++lookVersion_;
     if (resized)
         validated_ = false, dirty_[Position].MarkAll();
     else if (!vertices_.empty())
@@ -49,6 +50,7 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
 void Mesh::SetNormals(std::span<const Vector3> normals) {
     bool resized = false;
     if (!Assign(normals_, normals, resized)) return;
+    ++lookVersion_;
     if (resized)
         validated_ = false, dirty_[Normal].MarkAll();
     else if (!normals_.empty())
@@ -58,6 +60,7 @@ void Mesh::SetNormals(std::span<const Vector3> normals) {
 void Mesh::SetUvs(std::span<const Vector2> uvs) {
     bool resized = false;
     if (!Assign(uvs_, uvs, resized)) return;
+    ++lookVersion_;
     if (resized)
         validated_ = false, dirty_[Uv].MarkAll();
     else if (!uvs_.empty())
@@ -67,6 +70,7 @@ void Mesh::SetUvs(std::span<const Vector2> uvs) {
 void Mesh::SetColors(std::span<const Color> colors) {
     bool resized = false;
     if (!Assign(colors_, colors, resized)) return;
+    ++lookVersion_;
     if (resized)
         validated_ = false, dirty_[ColorStream].MarkAll();
     else if (!colors_.empty())
@@ -77,27 +81,32 @@ void Mesh::SetVertex(int i, const Vector3& p) {
     vertices_.at(static_cast<std::size_t>(i)) = p;
     dirty_[Position].Mark(i);
     ++shapeVersion_;
+    ++lookVersion_;
 }
 
 void Mesh::SetNormal(int i, const Vector3& n) {
     normals_.at(static_cast<std::size_t>(i)) = n;
     dirty_[Normal].Mark(i);
+    ++lookVersion_;
 }
 
 void Mesh::SetUv(int i, const Vector2& uv) {
     uvs_.at(static_cast<std::size_t>(i)) = uv;
     dirty_[Uv].Mark(i);
+    ++lookVersion_;
 }
 
 void Mesh::SetColor(int i, const Color& c) {
     colors_.at(static_cast<std::size_t>(i)) = c;
     dirty_[ColorStream].Mark(i);
+    ++lookVersion_;
 }
 
 void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<std::size_t>(std::max(count, 0)));
     indicesDirty_ = true;
     ++shapeVersion_;
+    ++lookVersion_;
     validated_ = false;
 }
 
@@ -107,6 +116,7 @@ void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int submesh) {
     submeshes_[static_cast<std::size_t>(submesh)].assign(indices.begin(), indices.end());
     indicesDirty_ = true;
     ++shapeVersion_;
+    ++lookVersion_;
     validated_ = false;
     RecalculateBounds();
 }
@@ -132,6 +142,7 @@ void Mesh::Clear() {
     submeshes_.clear();
     bounds_ = Bounds();
     ++shapeVersion_;
+    ++lookVersion_;
     for (auto& d : dirty_)
         d.MarkAll();
     indicesDirty_ = true;
@@ -161,6 +172,7 @@ void Mesh::RecalculateNormals() {
         validated_ = false, dirty_[Normal].MarkAll();
     else if (n)
         dirty_[Normal].Mark(0), dirty_[Normal].Mark(static_cast<int>(n) - 1);
+    ++lookVersion_;
 }
 
 void Mesh::RecalculateBounds() {

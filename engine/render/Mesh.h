@@ -92,6 +92,8 @@ public:
     // Increases whenever the positions or the triangles change (what a shadow depends on); writing
     // the values a stream already holds changes nothing and uploads nothing.
     std::uint64_t ShapeVersion() const { return shapeVersion_; }
+    // Increases whenever any stream or the triangles change (what the drawn mesh depends on).
+    std::uint64_t LookVersion() const { return lookVersion_; }
 
     // Bytes uploaded to GL since creation, for tests of partial uploads.
     std::size_t UploadedBytes() const { return uploadedBytes_; }
@@ -138,6 +140,7 @@ private:
     bool validated_ = false;
     std::size_t uploadedBytes_ = 0;
     std::uint64_t shapeVersion_ = 0;
+    std::uint64_t lookVersion_ = 0;
 };
 
 } // namespace jm

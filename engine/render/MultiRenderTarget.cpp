@@ -17,8 +17,10 @@ bool MultiRenderTarget::Bind(std::span<RenderTexture* const> targets) {
     unsigned int names[MaxTargets] = {};
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (!targets[i] || !targets[i]->Make()) return false;
-    for (std::size_t i = 0; i < targets.size(); ++i)
+    for (std::size_t i = 0; i < targets.size(); ++i) {
         names[i] = targets[i]->texture_.id;
+        targets[i]->MarkContentChanged();
+    }
     if (!framebuffer_.Live()) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);

@@ -1,5 +1,6 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/core/Fnv.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ForwardRenderer.h"
 #include "engine/render/GL.h"
@@ -36,22 +37,8 @@ void RenderSystem::RemoveOverlay(int handle) {
     std::erase_if(overlays_, [handle](const auto& o) { return o.first == handle; });
 }
 
-namespace {
-
-// FNV-1a over the bytes of each value mixed in.
-struct Signature {
-    std::uint64_t hash = 1469598103934665603ull;
-    template <typename T> void Mix(const T& value) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
-    }
-};
-
-} // namespace
-
 bool RenderSystem::SceneChanged() {
-    Signature s;
+    Fnv1a s;
     for (const MeshRenderer* r : MeshRenderer::AllRenderers(scene_)) {
         s.Mix(r);
         s.Mix(r->GetTransform().LocalToWorldMatrix());
@@ -72,8 +59,8 @@ bool RenderSystem::SceneChanged() {
         s.Mix(l->GetColor());
         s.Mix(l->Intensity());
     }
-    const bool changed = s.hash != signature_;
-    signature_ = s.hash;
+    const bool changed = s.value != signature_;
+    signature_ = s.value;
     return changed;
 }
 
@@ -140,11 +127,28 @@ void RenderSystem::RenderFrame(bool present) {
         if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
         return a->EnableOrder() < b->EnableOrder();
     });
-    if (sceneTarget) Graphics::Clear(sceneTarget, Color(0, 0, 0, 1));
+    // One camera that fills the stand-in for the screen keeps its picture there from frame to frame
+    // and redraws only what changed; with more, each frame starts from a cleared stand-in.
+    Camera* keeper = nullptr;
+    if (sceneTarget) {
+        int screenCameras = 0;
+        for (Camera* c : cameras_)
+            if (!c->TargetTexture()) {
+                ++screenCameras;
+                keeper = c;
+            }
+        const Rect px = keeper ? keeper->PixelRect() : Rect{};
+        const bool fills = keeper && px.x == 0.0f && px.y == 0.0f &&
+                           std::lround(px.width) == Screen::Width() &&
+                           std::lround(px.height) == Screen::Height() &&
+                           keeper->ClearFlags() == CameraClearFlags::SolidColor;
+        if (screenCameras != 1 || !fills) keeper = nullptr;
+        if (!keeper) Graphics::Clear(sceneTarget, Color(0, 0, 0, 1));
+    }
     // A camera disabled by an earlier camera's callback is skipped.
     for (Camera* c : cameras_) {
         if (!enabled.Contains(c)) continue;
-        render::RenderCamera(*c, sceneTarget);
+        render::RenderCamera(*c, sceneTarget, c == keeper);
         ++camerasRendered_;
         c->RunAfterRenderCallbacks();
     }

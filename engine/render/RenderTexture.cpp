@@ -111,6 +111,7 @@ void RenderTexture::ReleaseGL() const {
 
 void RenderTexture::Release() {
     pending_ = {};
+    MarkContentChanged();
     if (GraphicsDevice::Available()) ReleaseGL();
 }
 
@@ -149,6 +150,7 @@ bool RenderTexture::MakeObjects() const {
         return fail("float colour buffers are not supported here");
 
     gl::KeepFramebuffer keep;
+    MarkContentChanged(); // new storage
     texture_.Forget();
     framebuffer_.Forget();
     depthBuffer_.Forget();
@@ -215,6 +217,7 @@ unsigned int RenderTexture::Realize() const {
 
 bool RenderTexture::BindForDrawing() {
     if (!GraphicsDevice::Available() || !Make()) return false;
+    MarkContentChanged(); // whatever is drawn next lands in it
     gl::BindFramebuffer(antiAliasing_ > 1 ? msFramebuffer_.id : framebuffer_.id);
     glViewport(0, 0, width_, height_);
     return true;
@@ -246,6 +249,7 @@ bool RenderTexture::SetPixelData(std::span<const float> data) {
     pending_ = {};
     if (!SizeFits(data) || !GraphicsDevice::Available() || !Make()) return false;
     Upload(data);
+    MarkContentChanged();
     used_ = false;
     return true;
 }
@@ -254,6 +258,7 @@ bool RenderTexture::SetPixelDataLater(std::span<const float> data) {
     pending_ = {};
     if (!SizeFits(data)) return false;
     pending_ = data;
+    MarkContentChanged();
     used_ = false;
     return true;
 }
@@ -302,6 +307,7 @@ bool RenderTexture::SetHalfPixelData(std::span<const std::uint16_t> data) {
     glBindTexture(GL_TEXTURE_2D, texture_.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_HALF_FLOAT, data.data());
+    MarkContentChanged();
     used_ = false;
     return true;
 }

@@ -199,6 +199,17 @@ std::string ShaderHeader(bool vertexStage, int shadowTaps) {
     return h;
 }
 
+bool Shader::ReadsTime() const {
+    if (readsTime_ < 0) {
+        readsTime_ = 0;
+        for (const auto& pass : passes_)
+            if (pass->vertex.find("jm_Time") != std::string::npos ||
+                pass->fragment.find("jm_Time") != std::string::npos)
+                readsTime_ = 1;
+    }
+    return readsTime_ == 1;
+}
+
 std::shared_ptr<Shader> Shader::FromSource(std::string_view source, std::string_view origin) {
     auto shader = ShaderParser(source, origin).Parse();
     if (shader) {

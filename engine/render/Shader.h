@@ -140,6 +140,8 @@ public:
     const RenderState& PassState(int pass) const;
     const std::vector<ShaderProperty>& Properties() const { return properties_; }
     const ShaderProperty* FindProperty(int id) const;
+    // A pass reads jm_Time: what it draws can change every frame with nothing else changing.
+    bool ReadsTime() const;
 
     // Compiles every pass in the current context now; false if any fails (logged).
     bool Warmup();
@@ -162,6 +164,7 @@ private:
     std::vector<ShaderProperty> properties_;
     std::vector<std::unique_ptr<Pass>> passes_;
     ShaderProgram* bound_ = nullptr;
+    mutable int readsTime_ = -1; // unknown until asked
 
     friend class ShaderParser;
 };

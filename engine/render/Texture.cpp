@@ -6,6 +6,7 @@
 #include "engine/render/RenderTexture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace jm {
@@ -47,11 +48,20 @@ Vector4 Texture::TexelSize() const {
 }
 
 void Texture::SetFilterMode(FilterMode mode) {
-    if (filter_ != mode) filter_ = mode, samplerDirty_ = true;
+    if (filter_ != mode) filter_ = mode, samplerDirty_ = true, MarkContentChanged();
 }
 
 void Texture::SetWrapMode(WrapMode mode) {
-    if (wrap_ != mode) wrap_ = mode, samplerDirty_ = true;
+    if (wrap_ != mode) wrap_ = mode, samplerDirty_ = true, MarkContentChanged();
+}
+
+std::uint64_t Texture::NewContentVersion() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+void Texture::MarkContentChanged() const {
+    contentVersion_ = NewContentVersion();
 }
 
 unsigned int Texture::NativeTexture() const {
@@ -171,6 +181,7 @@ void Texture2D::Resize(int width, int height) {
     pixels_.assign(static_cast<std::size_t>(width_) * height_, Color32{});
     allocated_ = false;
     pixelsDirty_ = true;
+    MarkContentChanged();
 }
 
 bool Texture2D::LoadImage(const Image& image) {
@@ -200,11 +211,13 @@ bool Texture2D::ReadPixels(const RenderTexture& source, const Rect& rect, int de
     const int h = std::min({static_cast<int>(rect.height), source.Height() - y0, height_ - destY});
     if (w <= 0 || h <= 0) return false;
     // Read straight into the CPU copy (a 1080 x 1080 capture saves a 4.7 MB buffer and its copy).
+    MarkContentChanged();
     return source.ReadRGBA8(x0, y0, w, h, &pixels_[static_cast<std::size_t>(destY) * width_ + destX], width_);
 }
 
 void Texture2D::Apply() {
     pixelsDirty_ = true;
+    MarkContentChanged();
 }
 
 unsigned int Texture2D::Realize() const {

@@ -13,6 +13,7 @@
 #include "engine/render/GLState.h"
 #include "engine/render/Rect.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,6 +49,13 @@ public:
     // texture cannot be made. For modules that draw with GL themselves (the UI canvas).
     unsigned int NativeTexture() const;
 
+    // Changes whenever what the texture shows may have changed (its pixels, size or sampling): a
+    // number no other texture has had, so a new texture never repeats an old one's. The screen's
+    // redraw uses it to tell which materials look different.
+    std::uint64_t ContentVersion() const { return contentVersion_; }
+    // For code that writes the GL texture through a framebuffer of its own.
+    void MarkContentChanged() const;
+
 protected:
     Texture() = default;
     // Makes or refreshes the GL texture; returns its name or 0.
@@ -68,6 +76,10 @@ protected:
     mutable bool samplerDirty_ = true;
     mutable bool pixelsDirty_ = true; // the CPU pixels changed since the last upload
     mutable bool allocated_ = false;  // the GL texture has storage of the current size
+    mutable std::uint64_t contentVersion_ = NewContentVersion();
+
+private:
+    static std::uint64_t NewContentVersion();
 };
 
 class Texture2D final : public Texture {

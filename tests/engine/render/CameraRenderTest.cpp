@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace jm {
 namespace {
@@ -473,6 +474,114 @@ TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
         step.make();
         EXPECT_EQ(system.SceneChanged(), step.changed) << step.change;
     }
+}
+
+// The one camera drawing into the renderer's own kept stand-in for the screen redraws only what
+// changed; every frame's picture is the very one a whole redraw gives, through moves (and the
+// moving shadow), material and texture changes, renderers appearing and going away.
+TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPicture) {
+    gl.reset();
+    gl = CreateHeadlessGLContext(160, 160);
+    ASSERT_TRUE(gl);
+    RenderQuality::SetTier(RenderQualityTier::Low); // the scene is drawn into a smaller kept target
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddCamera(scene);
+    camera->GetTransform().SetPosition({0, 6, -4});
+    camera->GetTransform().SetEulerAngles({55, 0, 0});
+    camera->SetBackgroundColor(Color(0.1f, 0.2f, 0.3f, 1));
+    GameObject* lightObject = scene.CreateGameObject("key");
+    lightObject->GetTransform().SetEulerAngles({70, 30, 0});
+    auto* light = lightObject->AddComponent<Light>();
+    light->SetShadows(LightShadows::Soft);
+    light->SetShadowStrength(1.0f);
+    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
+    floor->GetTransform().SetEulerAngles({90, 0, 0});
+    floor->GetTransform().SetLocalScale({4, 4, 1});
+    floor->SetCastShadows(false);
+    AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.5f, 0.5f, 1.0f});
+    MeshRenderer* mover = AddRenderer(scene, "mover", Primitives::Box({0.5f, 0.3f, 0.5f}),
+                                      Material::Create("Lit"), {1.5f, 1.2f, 0});
+    auto jellyMaterial = Material::Create("Standard");
+    MeshRenderer* jelly =
+        AddRenderer(scene, "jelly", Primitives::Sphere(0.5f), jellyMaterial, {0.5f, 0.5f, -1.0f});
+    auto picture = Texture2D::Create(4, 4);
+    picture->Fill({200, 40, 40, 255});
+    picture->Apply();
+    auto pictureMaterial = Material::Create("Unlit/Texture");
+    pictureMaterial->SetMainTexture(picture);
+    MeshRenderer* card = AddRenderer(scene, "card", MakeQuad(), pictureMaterial, {-1.2f, 0.05f, -1.5f});
+    card->GetTransform().SetEulerAngles({90, 0, 0});
+    card->GetTransform().SetLocalScale({0.4f, 0.4f, 1});
+    MeshRenderer* late = nullptr;
+
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}},
+        {"nothing", [] {}},
+        {"the mover moved (its shadow too)",
+         [&] {
+             mover->GetTransform().SetPosition({1.0f, 1.2f, 0.2f});
+         }},
+        {"again, over the jelly",
+         [&] {
+             mover->GetTransform().SetPosition({0.5f, 1.3f, -0.8f});
+         }},
+        {"the jelly's colour", [&] { jellyMaterial->SetColor("_Color", Color(0.2f, 0.9f, 0.3f, 1)); }},
+        {"the card's pixels",
+         [&] {
+             picture->Fill({30, 30, 220, 255}), picture->Apply();
+         }},
+        {"the card's vertex colours",
+         [&] {
+             const std::vector<Color> tint(4, Color(0.5f, 1.0f, 0.5f, 1.0f));
+             card->GetMesh()->SetColors(tint);
+         }},
+        {"the jelly bent",
+         [&] {
+             std::vector<Vector3> v = jelly->GetMesh()->Vertices();
+             for (Vector3& p : v)
+                 p.y *= 1.4f;
+             jelly->GetMesh()->SetVertices(v);
+         }},
+        {"the still box went away", [&] { scene.Find("still")->SetActive(false); }},
+        {"a renderer appeared",
+         [&] {
+             late = AddRenderer(scene, "late", Primitives::Sphere(0.3f), Material::Create("Lit"),
+                                {-0.5f, 0.3f, 0.5f});
+         }},
+        {"it moved out of sight",
+         [&] {
+             late->GetTransform().SetPosition({40, 0, 0});
+         }},
+        {"nothing again", [] {}},
+        {"the camera moved",
+         [&] {
+             camera->GetTransform().SetPosition({0, 6.2f, -4});
+         }},
+    };
+    const render::RedrawCounts before = render::KeptScreenRedraws();
+    for (const Step& step : steps) {
+        step.make();
+        system.RenderFrame(false);
+        ASSERT_NE(system.LastSceneTarget(), nullptr);
+        const Image kept = Graphics::ReadPixels(*system.LastSceneTarget());
+        const double fraction = render::KeptScreenRedraws().lastFraction;
+        render::SetIncrementalRedraw(false);
+        system.RenderFrame(false);
+        render::SetIncrementalRedraw(true);
+        const Image whole = Graphics::ReadPixels(*system.LastSceneTarget());
+        EXPECT_EQ(kept.pixels, whole.pixels) << step.change << " (" << fraction << " of the picture redrawn)";
+        if (std::string_view(step.change).starts_with("nothing")) EXPECT_EQ(fraction, 0.0) << step.change;
+        if (std::string_view(step.change) == "the camera moved") EXPECT_EQ(fraction, 1.0);
+    }
+    const render::RedrawCounts& after = render::KeptScreenRedraws();
+    EXPECT_GE(after.partial - before.partial, 6u) << "most changes redraw a part of the picture";
+    EXPECT_EQ(after.unchanged - before.unchanged, 2u);
+    RenderQuality::SetTier(RenderQualityTier::High);
 }
 
 } // namespace
