@@ -85,6 +85,7 @@ struct ColliderEntry {
     BodyEntry* owner = nullptr;       // Child: the dynamic body
     int childIndex = -1;              // Child: index in the owner's compound, -1 until it is in it
     Pose pose;                        // last pose given to Bullet: world (Static, Follower) or body-local
+    int stillSteps = 0;               // Follower: steps taken since its pose last changed
     btCollisionShape* leaf = nullptr; // the shape in use (points into one of the members below)
 
     std::unique_ptr<btBoxShape> box;
@@ -155,6 +156,11 @@ struct WorldImpl {
     Pose ColliderWorldPose(const ColliderEntry& e) const;
     Pose BodyPose(const BodyEntry& b) const;
     void WakeAllBodies();
+    // After a step: followers that kept still through FollowerSleepSteps steps sleep, keeping their
+    // pairs as they were until they move (SyncPoses wakes them).
+    static constexpr int FollowerSleepSteps = 2;
+    void SettleFollowers();
+    void SetFollowerAwake(ColliderEntry& e, bool awake);
 
     // Step (PhysicsWorld.cpp).
     void Step(float dt);

@@ -394,13 +394,48 @@ void WorldImpl::SyncPoses() {
         e.object->setWorldTransform(ToBt(p));
         world.updateSingleAabb(e.object.get());
         if (e.config.mode == ColliderMode::Static) wakeAll = true;
+        if (e.config.mode == ColliderMode::Follower) {
+            if (e.stillSteps >= FollowerSleepSteps) SetFollowerAwake(e, true);
+            e.stillSteps = 0;
+        }
     }
+}
+
+void WorldImpl::SettleFollowers() {
+    // A follower that has kept its pose through two steps (its kinematic velocity is zero again
+    // and its contacts are those of its resting place) sleeps: its pairs with static and sleeping
+    // objects are not worked out again every step (a placed piece on the table), their contacts
+    // stay as they were, and anything that moves still meets it. It wakes when it moves.
+    for (auto& ep : colliders) {
+        ColliderEntry& e = *ep;
+        if (!e.attached || e.config.mode != ColliderMode::Follower) continue;
+        if (++e.stillSteps == FollowerSleepSteps) SetFollowerAwake(e, false);
+    }
+}
+
+void WorldImpl::SetFollowerAwake(ColliderEntry& e, bool awake) {
+    auto* body = static_cast<btRigidBody*>(e.object.get());
+    if (awake) {
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        return;
+    }
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setInterpolationWorldTransform(body->getWorldTransform());
+    body->forceActivationState(ISLAND_SLEEPING);
 }
 
 void WorldImpl::WakeAllBodies() {
     wakeAll = false;
     for (auto& b : bodies)
         if (b->rigid) b->rigid->activate(true);
+    // A static collider moved or went away: what rests against it is looked at again.
+    for (auto& ep : colliders)
+        if (ep->attached && ep->config.mode == ColliderMode::Follower &&
+            ep->stillSteps >= FollowerSleepSteps) {
+            SetFollowerAwake(*ep, true);
+            ep->stillSteps = 0;
+        }
 }
 
 } // namespace jm::physics_detail

@@ -209,6 +209,7 @@ void WorldImpl::Step(float dt) {
         }
     }
     world.stepSimulation(dt, 0, dt);
+    SettleFollowers();
     WriteBack();
     CollectContacts();
     DispatchContacts();

@@ -13,7 +13,7 @@
 namespace jm {
 
 struct LatheOptions {
-    int segments = 48;
+    int segments = 24;
     float startAngle = 0.0f; // radians
     float sweep = 2.0f * Pi; // less than a full turn leaves the ends open
     Vector2 scaleXZ{1.0f, 1.0f};

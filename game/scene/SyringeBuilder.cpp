@@ -266,7 +266,7 @@ SyringeParts BuildSyringe(Scene& scene, GameAssets& assets, const SyringeSetting
                                     {0.118f, -0.53f},     {0.122f, -0.45f},      {0.122f, -0.39f, true},
                                     {0.0f, -0.39f, true}};
         MeshBuilder m;
-        Lathe(m, hub, Segments(32));
+        Lathe(m, hub, Segments(24));
         for (int i = 0; i < 4; ++i) { // grip ribs
             const float a = Pi * 0.5f * static_cast<float>(i) + 0.4f;
             const Vector3 c(0.118f * std::cos(a), -0.48f, 0.118f * std::sin(a));

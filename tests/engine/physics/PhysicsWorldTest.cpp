@@ -232,6 +232,45 @@ TEST_F(PhysicsTest, MovingKinematicTriangleMeshTouchesASmallCollider) {
     EXPECT_GT(stayFrames, 30);
 }
 
+// Kinematic colliders that keep still (placed pieces) sleep after two steps, which spares working
+// out their pairs with static colliders every step; nothing a game sees changes: their resting
+// contacts keep reporting, a falling body lands on them, a moving one still meets them, and moving
+// them wakes them.
+TEST_F(PhysicsTest, KinematicCollidersThatKeepStillSleepAndKeepTheirContacts) {
+    MakeFloor("Table");
+    GameObject* piece = MakeBox("piece", {0, 0.5f, 0}, {1, 1, 1}, true);
+    piece->SetTag("Player");
+    piece->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* pieceLog = piece->AddComponent<ContactLog>();
+    RunFor(scene, 0.5f);
+    EXPECT_EQ(pieceLog->events, (std::vector<std::string>{"Enter:Table"}));
+    const int restingStays = pieceLog->stays;
+    RunFor(scene, 0.5f);
+    EXPECT_GE(pieceLog->stays - restingStays, 20) << "a resting contact keeps reporting while it sleeps";
+
+    GameObject* crate = MakeBox("crate", {0.1f, 2.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+    crate->SetTag("Crate");
+    crate->GetComponent<Rigidbody>()->SetConstraints(C::FreezeRotation);
+    RunFor(scene, 1.5f);
+    EXPECT_NEAR(crate->GetTransform().Position().y, 1.25f, 0.05f) << "the crate lands on the still piece";
+
+    GameObject* tip = MakeBox("tip", {0.3f, 3.0f, 0.3f}, {0.05f, 0.2f, 0.05f}, true);
+    tip->SetTag("Syringe");
+    tip->GetComponent<Rigidbody>()->SetIsKinematic(true);
+    RunFor(scene, 0.2f);
+    tip->GetTransform().SetPosition({0.3f, 1.05f, 0.3f});
+    RunFor(scene, 0.2f);
+    EXPECT_EQ(pieceLog->events, (std::vector<std::string>{"Enter:Table", "Enter:Crate", "Enter:Syringe"}))
+        << "a kinematic tip put onto the sleeping piece touches it";
+
+    // The piece moves away from under the crate: it wakes, and the crate falls to the table.
+    piece->GetTransform().SetPosition({3.0f, 0.5f, 0});
+    RunFor(scene, 1.5f);
+    EXPECT_NEAR(crate->GetTransform().Position().y, 0.25f, 0.05f);
+    EXPECT_EQ(pieceLog->events, (std::vector<std::string>{"Enter:Table", "Enter:Crate", "Enter:Syringe",
+                                                          "Exit:Crate", "Exit:Syringe"}));
+}
+
 TEST_F(PhysicsTest, IgnoredLayersPassThroughEachOther) {
     MakeFloor()->SetLayer(9);
     GameObject* box = MakeBox("box", {0, 1, 0}, {1, 1, 1}, true);
