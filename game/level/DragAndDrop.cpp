@@ -8,6 +8,7 @@
 #include "game/foundation/Layers.h"
 #include "game/level/JellyPieceController.h"
 #include "game/level/JellyPlaceController.h"
+#include "game/level/LevelGenerator.h"
 #include "game/level/PieceSpace.h"
 #include "game/physics/JellyPhysics.h"
 #include "game/services/VibrationController.h"
@@ -55,8 +56,14 @@ void DragAndDrop::OnPointerUp(const PointerEventData&) {
     if (!canDrag) return;
     EndHold();
     if (tableLayout && dependencyContainerSO->currentLevelJellies) {
+        // A piece let go under the top bar (or over a screen edge) slides out to the nearest free
+        // spot in sight, as the level's pieces start.
+        std::optional<ScreenView> view;
+        if (const LevelGenerator* generator = dependencyContainerSO->levelGenerator.Get())
+            view = generator->PuzzleView();
         PieceSpace::Around(*tableLayout, *dependencyContainerSO)
-            .Settle(*this, *dependencyContainerSO->currentLevelJellies, true, GetTransform().Position().y);
+            .Settle(*this, *dependencyContainerSO->currentLevelJellies, true, GetTransform().Position().y,
+                    PieceSpace::InSightCheck(view, *this));
     }
     if (jm::Rigidbody* body = rigidbody.Get()) {
         body->SetUseGravity(true);

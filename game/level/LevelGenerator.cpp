@@ -15,30 +15,11 @@
 #include <utility>
 
 namespace jm {
-namespace {
+namespace {} // namespace
 
-// Whether the piece, shifted by (x, z) from where it lies, is in the view's sight (always, without a
-// view); by the bounds it is drawn in.
-PieceSpace::SpotCheck InSight(const std::optional<ScreenView>& view, const DragAndDrop& piece) {
-    if (!view) return {};
-    std::vector<MeshRenderer*> renderers;
-    piece.GetGameObject().GetComponentsInChildren(renderers);
-    std::optional<Bounds> looks;
-    for (const MeshRenderer* r : renderers) {
-        if (!looks)
-            looks = r->GetBounds();
-        else
-            looks->Encapsulate(r->GetBounds());
-    }
-    if (!looks) return {};
-    return [&view, looks](Vector2 shift) {
-        Bounds moved = *looks;
-        moved.center += Vector3(shift.x, 0.0f, shift.y);
-        return view->InSight(moved);
-    };
+std::optional<ScreenView> LevelGenerator::PuzzleView() const {
+    return startView ? startView() : std::nullopt;
 }
-
-} // namespace
 
 void LevelGenerator::Awake() {
     dependencyContainerSO->levelGenerator = this;
@@ -116,7 +97,7 @@ void LevelGenerator::KeepPiecesApart(const Transform* container) {
     TableLayout layout = *tableLayout;
     layout.searchStep = std::min(layout.searchStep, 0.05f);
     const PieceSpace space(layout, {c.x, c.z});
-    const std::optional<ScreenView> view = startView ? startView() : std::nullopt;
+    const std::optional<ScreenView> view = PuzzleView();
     // Each piece keeps clear of the box and of the pieces settled before it, and in sight; most stay
     // at their spawn point. The largest settle first: the small ones find room in the gaps. A piece
     // with no room as it lies is tried turned a quarter or half way round (a place sets the turn of
@@ -137,8 +118,9 @@ void LevelGenerator::KeepPiecesApart(const Transform* container) {
         bool found = false;
         for (const float turn : {0.0f, 90.0f, -90.0f, 180.0f}) {
             t.SetRotation(glm::angleAxis(glm::radians(turn), Vector3(0, 1, 0)) * spawnTurn);
-            const std::optional<Vector2> spot = space.NearestFree(
-                PieceSpace::Footprint(*drag), {from.x, from.z}, obstacles, false, InSight(view, *drag));
+            const std::optional<Vector2> spot =
+                space.NearestFree(PieceSpace::Footprint(*drag), {from.x, from.z}, obstacles, false,
+                                  PieceSpace::InSightCheck(view, *drag));
             if (spot) {
                 t.SetPosition({spot->x, from.y, spot->y});
                 found = true;

@@ -38,6 +38,8 @@ public:
     // a piece that would start partly off that screen or under the interface starts at the nearest
     // spot in sight instead.
     std::function<std::optional<ScreenView>()> startView;
+    // What the puzzle camera shows of the table and what the interface covers there, now.
+    std::optional<ScreenView> PuzzleView() const;
 
     JellyPieceList& CurrentLevelJellies() { return levelJellies; }
     JellyPlaceList& CurrentLevelJelliesPlaces() { return levelJelliesPlaces; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/level/DragAndDrop.h"
 #include "game/level/JellyPieceController.h"
 
@@ -128,6 +129,20 @@ std::optional<Vector2> PieceSpace::NearestFree(const ShapePath& footprint, Vecto
     for (const auto& [distance, spot] : spots)
         if (accepts(spot)) return spot;
     return std::nullopt;
+}
+
+PieceSpace::SpotCheck PieceSpace::InSightCheck(const std::optional<ScreenView>& view,
+                                               const DragAndDrop& piece) {
+    if (!view) return {};
+    // The jelly itself (its children hold effects such as its landing splash, which can be anywhere).
+    const MeshRenderer* jelly = piece.GetGameObject().GetComponent<MeshRenderer>();
+    if (!jelly) return {};
+    const std::optional<Bounds> looks = jelly->GetBounds();
+    return [view = *view, looks](Vector2 shift) {
+        Bounds moved = *looks;
+        moved.center += Vector3(shift.x, 0.0f, shift.y);
+        return view.InSight(moved);
+    };
 }
 
 bool PieceSpace::Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y,

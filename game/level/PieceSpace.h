@@ -77,6 +77,9 @@ public:
     // height `y`; true when it moved.
     bool Settle(DragAndDrop& piece, const JellyPieceList& pieces, bool allowMould, float y,
                 const SpotCheck& also = {}) const;
+    // Whether the piece, shifted by (x, z) from where it lies, is in the view's sight by the bounds it
+    // is drawn in (no check without a view).
+    static SpotCheck InSightCheck(const std::optional<ScreenView>& view, const DragAndDrop& piece);
 
 private:
     bool OnTable(const Bounds2& b) const;

@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PointerEventData.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/render/Camera.h"
@@ -227,6 +228,54 @@ TEST(LevelScreenLayout, EveryLevelStartsWithItsPiecesInSightAndClearOfTheTopBar)
         DataFolder::Reset();
     }
     Canvas::ClearSafeArea();
+    Screen::SetSize(1080, 1920);
+}
+
+// A piece the player lets go of under the top bar (its coins, its buttons) slides out to the
+// nearest free spot in sight, as the level's pieces start.
+TEST(LevelScreenLayout, APieceLetGoUnderTheTopBarSlidesBackIntoSight) {
+    Screen::SetSize(540, 960);
+    test::TempDir data;
+    DataFolder::SetPath(data.Path());
+    const std::unique_ptr<GameAssets> assets = LoadLevels();
+    ASSERT_TRUE(assets);
+    {
+        Scene scene;
+        BuildGameScene(scene, *assets);
+        StartLevelDirectly(*assets, LevelNameType::Cake);
+        test::RunFrames(scene, 30);
+        for (Canvas* c : Canvas::All(scene))
+            c->UpdateLayout();
+        const Camera& camera = *Camera::Main(scene);
+        const JellyPieceList& pieces = *assets->dependencyContainer.currentLevelJellies;
+        ASSERT_FALSE(pieces.empty());
+        const char* controls[] = {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"};
+        for (const char* under : {"coinsPill", "levelBadge"}) {
+            SCOPED_TRACE(under);
+            DragAndDrop& piece = *pieces[0]->DragAndDrop();
+            PointerEventData press;
+            piece.OnPointerDown(press);
+            // Carried to the point of the table that shows under the control.
+            const Vector2 target = RectOf(*scene.Find(under))->WorldRect().Center();
+            const Ray ray = camera.ScreenPointToRay(target);
+            const float y = piece.GetTransform().Position().y;
+            ASSERT_LT(ray.direction.y, 0.0f);
+            piece.GetTransform().SetPosition(ray.GetPoint((y - ray.origin.y) / ray.direction.y));
+            piece.OnPointerUp(press);
+            const UiRect seen = OnScreen(camera, piece.GetGameObject());
+            EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.XMax() <= 540 && seen.YMax() <= 960)
+                << "the piece reaches off the screen (" << Describe(seen) << ")";
+            for (const char* control : controls) {
+                const UiRect r = RectOf(*scene.Find(control))->WorldRect();
+                EXPECT_FALSE(Overlap(r, seen))
+                    << control << " (" << Describe(r) << ") over the piece (" << Describe(seen) << ")";
+            }
+        }
+        scene.ApplicationQuit();
+    }
+    Analytics::Deactivate();
+    Attribution::Deactivate();
+    DataFolder::Reset();
     Screen::SetSize(1080, 1920);
 }
 
