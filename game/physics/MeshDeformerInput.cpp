@@ -25,7 +25,7 @@ void MeshDeformerInput::Update() {
     GameObject* origin = rayObject.Get();
     if (!origin) return;
     const Transform& from = origin->GetTransform();
-    ray = Ray(from.Position(), -from.Forward());
+    const Ray ray(from.Position(), -from.Forward());
 
     hit = {};
     if (!Physics::Raycast(ray, AimLength, layer, hit)) return;
@@ -76,8 +76,8 @@ void MeshDeformerInput::OnCollisionExit(const Collision& collision) {
     bool near = false;
     if (GameObject* origin = rayObject.Get()) {
         const Transform& from = origin->GetTransform();
-        hit = {};
-        near = Physics::Raycast(from.Position(), -from.Forward(), ExitCheckLength, colorLayer, hit);
+        RaycastHit below; // the aim's own hit stays as it is
+        near = Physics::Raycast(from.Position(), -from.Forward(), ExitCheckLength, colorLayer, below);
     }
     RaiseColorButton(near);
 }

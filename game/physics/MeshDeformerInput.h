@@ -36,7 +36,6 @@ public:
 
     // The last ray hit (a copy).
     RaycastHit Hit() const { return hit; }
-    const Ray& LastRay() const { return ray; }
     const Vector3& InputPoint() const { return inputPoint; }
     // The piece last aimed at; it is kept when the ray stops hitting.
     JellyPhysics* JellyBody() const;
@@ -52,7 +51,6 @@ private:
     void RaiseColorButton(bool on) const;
 
     RaycastHit hit;
-    Ray ray;
     Vector3 inputPoint{0.0f};
     Ref<JellyPhysics> jellyBody;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -219,6 +220,21 @@ TEST_F(MeshDeformerInputTest, ColorButtonContactsSwitchTheInjectButton) {
     AimAt({0.0f, 1.0f, 0.0f});
     Frames(3);
     EXPECT_EQ(buttons, std::vector<bool>{false});
+
+    // Leaving the button area leaves the aim's own hit (the piece under the tip) as it was.
+    GameObject* piece = Piece(0.0f, 0.0f, false);
+    AimAt({0.0f, 0.38f, 0.0f});
+    Frames(3);
+    ASSERT_EQ(input->Hit().GetTransform(), &piece->GetTransform());
+    Collision leaving;
+    leaving.gameObject = button;
+    leaving.transform = &button->GetTransform();
+    leaving.collider = area;
+    input->OnCollisionExit(leaving);
+    EXPECT_EQ(input->Hit().GetTransform(), &piece->GetTransform()) << "the exit check's ray is its own";
+    piece->SetActive(false);
+    AimAt({0.0f, 1.0f, 0.0f});
+    Frames(3);
 
     buttons.clear();
     AimAt({4.0f, 0.2f, 0.0f}); // a collider of another tag
