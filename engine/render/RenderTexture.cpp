@@ -345,6 +345,22 @@ bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& o
     return true;
 }
 
+bool RenderTexture::ReadFloats(std::span<float> out) const {
+    const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
+    if (out.size() != want || !GraphicsDevice::Available() || !Make()) return false;
+    if (want == 0) return true;
+    if (Channels() == 4 && format_ != RenderTextureFormat::RGBA8) {
+        gl::BindFramebuffer(framebuffer_.id);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, out.data());
+        return true;
+    }
+    std::vector<float> floats;
+    if (!ReadFloats(0, 0, width_, height_, floats) || floats.size() != want) return false;
+    std::copy(floats.begin(), floats.end(), out.begin());
+    return true;
+}
+
 bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, std::vector<Color32>& out) const {
     if (!GraphicsDevice::Available() || !Make()) return false;
     x = std::clamp(x, 0, width_);

@@ -77,6 +77,9 @@ public:
     // inside the texture.
     bool ReadRGBA8(int x, int y, int width, int height, Color32* out, int rowLength) const;
     bool ReadFloats(int x, int y, int width, int height, std::vector<float>& out) const;
+    // The whole texture into `out`, which holds exactly width x height x channels floats (false
+    // otherwise); a four-channel float texture lands in place, with no copy on the way.
+    bool ReadFloats(std::span<float> out) const;
 
 private:
     friend class MultiRenderTarget; // attaches the texture to a framebuffer of its own

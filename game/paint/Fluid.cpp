@@ -229,16 +229,15 @@ void Fluid::CopyInto(const Texture& source) {
     if (!cpuColors_) return;
 
     // The CPU backend paints its own copy: read the resampled picture back.
+    // Straight into the solver's buffer (a float copy of the whole texture is megabytes).
     ComputeTexture& first = *cpuColors_->colorRT1;
-    std::vector<float> floats;
-    if (GraphicsDevice::Available() && _colorRT1->ReadFloats(0, 0, first.Width(), first.Height(), floats) &&
-        floats.size() == first.FloatCount()) {
-        std::memcpy(first.Data(), floats.data(), floats.size() * sizeof(float));
-    } else if (const auto* picture = dynamic_cast<const Texture2D*>(&source)) {
+    if (GraphicsDevice::Available() && _colorRT1->Width() == first.Width() &&
+        _colorRT1->Height() == first.Height() && _colorRT1->ReadFloats({first.Data(), first.FloatCount()}))
+        return;
+    if (const auto* picture = dynamic_cast<const Texture2D*>(&source))
         ResampleInto(*picture, first);
-    } else {
+    else
         first.Fill(Vector4(1.0f));
-    }
 }
 
 // --- every frame ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace jm {
 namespace {
@@ -124,6 +125,19 @@ TEST_F(RenderTextureTest, SetPixelDataRoundTripsAndCopiesAcrossFormats) {
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_NEAR(copied[i * 4], values[i * 2], std::fabs(values[i * 2]) * 1e-3f + 1e-3f);
         EXPECT_NEAR(copied[i * 4 + 1], values[i * 2 + 1], std::fabs(values[i * 2 + 1]) * 1e-3f + 1e-3f);
+    }
+
+    // A read of the whole texture into a caller's buffer gives what the row reads give; a buffer
+    // of another size is refused and left alone.
+    for (const RenderTexture* t : {source.get(), half.get()}) {
+        std::vector<float> rows;
+        ASSERT_TRUE(t->ReadFloats(0, 0, t->Width(), t->Height(), rows));
+        std::vector<float> whole(rows.size(), -9.0f);
+        EXPECT_TRUE(t->ReadFloats(std::span<float>(whole)));
+        EXPECT_EQ(whole, rows);
+        std::vector<float> wrong(rows.size() - 1, -9.0f);
+        EXPECT_FALSE(t->ReadFloats(std::span<float>(wrong)));
+        EXPECT_EQ(wrong, std::vector<float>(rows.size() - 1, -9.0f));
     }
 
     test::LogCapture log;
