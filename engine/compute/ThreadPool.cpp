@@ -1,5 +1,7 @@
 #include "engine/compute/ThreadPool.h"
 
+#include "engine/core/Threads.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -78,6 +80,9 @@ void SpinWait::Pause() {
 }
 
 int ThreadPool::UsableProcessors() {
+#if !JM_HAS_THREADS
+    return 1; // the browser build: the caller is the only one who can run anything
+#endif
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -88,7 +93,8 @@ int ThreadPool::UsableProcessors() {
 
 ThreadPool::ThreadPool(int participants) {
     if (participants <= 0) participants = UsableProcessors();
-    size_ = std::max(1, participants);
+    // Without threads the caller runs every chunk itself, however many were asked for.
+    size_ = JM_HAS_THREADS ? std::max(1, participants) : 1;
     chunks_ = std::make_unique<Chunk[]>(size_);
     workers_.reserve(size_ - 1);
     for (int i = 1; i < size_; ++i)

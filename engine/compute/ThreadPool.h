@@ -78,6 +78,7 @@ public:
 
     // The processors this process may run on (a `taskset` or a container's CPU set), not every one
     // the machine has: a team whose members outnumber them waits for members that are not running.
+    // One in a build without threads, whose pools are always the caller alone.
     static int UsableProcessors();
 
     // Threads that share a loop (worker threads + the caller); at least 1.
