@@ -16,6 +16,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,8 @@ public:
     // The identifier of a state or trigger name (stable across runs).
     static int StringToHash(std::string_view name);
 
-    // Adds a state; the first one added is the default state.
+    // Adds a state; the first one added is the default state. The clip stays where it is while more
+    // states are added, so the clips of several states can be filled in after they are all added.
     AnimationClip& AddState(std::string name, float length, bool loop = false);
     // Trigger `trigger` moves the machine to state `to`, from any state (also from `to` itself,
     // which then starts again).
@@ -98,7 +100,7 @@ private:
     int FindState(int hash) const;
     void Enter(int state);
 
-    std::vector<AnimationClip> states_;
+    std::deque<AnimationClip> states_; // a deque: adding a state leaves the earlier ones in place
     std::vector<Transition> transitions_;
     std::vector<int> triggers_; // set triggers
     int current_ = -1;

@@ -6,6 +6,8 @@
 #include "support/TestLoop.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace jm {
 namespace {
@@ -57,6 +59,25 @@ TEST_F(AnimatorTest, ResetTriggerCancelsAPendingTransition) {
     test::RunFrames(scene, 2, 0.02f);
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
     EXPECT_EQ(lid->GetTransform().LocalPosition(), Vector3(0.0f));
+}
+
+// The box's builder adds its states first and fills in their clips afterwards: a clip taken when
+// its state was added is still that state's clip after more states are added.
+TEST(AnimatorStates, AClipTakenWhenItsStateWasAddedStaysThatStatesClip) {
+    Scene scene;
+    GameObject* lid = scene.CreateGameObject("Lid");
+    auto* animator = scene.CreateGameObject("Box")->AddComponent<Animator>();
+    std::vector<AnimationClip*> clips;
+    for (int i = 0; i < 9; ++i)
+        clips.push_back(&animator->AddState("S" + std::to_string(i), 0.5f));
+    for (int i = 0; i < 9; ++i)
+        clips[static_cast<std::size_t>(i)]->Track(*lid).Key(0, Vector3(static_cast<float>(i), 0, 0),
+                                                            Vector3(0.0f));
+    animator->AddTransition("S5", "S5");
+    animator->SetTrigger("S5");
+    test::RunFrames(scene, 2, 0.02f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("S5"));
+    EXPECT_FLOAT_EQ(lid->GetTransform().LocalPosition().x, 5.0f);
 }
 
 } // namespace
