@@ -340,6 +340,7 @@ struct KeptScreen {
     std::uint64_t targetVersion = 0; // the target's content version right after that drawing
     std::vector<ScreenRecord> last;  // sorted by renderer
     std::vector<ScreenRecord> now;
+    std::vector<Bounds> changedCasters; // kept between drawings, so that a steady scene allocates nothing
     std::uint64_t frame = 0;
 };
 
@@ -403,6 +404,153 @@ Bounds ShadowReach(const Bounds& box, const Vector3& lightTravel, float floorY, 
     }
     out.extents += Vector3(pad);
     return out;
+}
+
+// How far past a moved caster's box its shadow can change what the lit shaders show: the soft
+// filter's reach (its radius in texels and the 2 x 2 comparison) and the normal offset, doubled.
+float ShadowPad(const Light& key, const ShaderValue& shadowParams) {
+    const Matrix4x4 lightViewProjection = key.ShadowViewProjection();
+    const int resolution =
+        std::max(std::min(key.ShadowResolution(), RenderQuality::CurrentSettings().shadowResolution), 1);
+    float texel = 0.0f; // world units
+    for (int axis = 0; axis < 2; ++axis) {
+        const float scale = glm::length(Vector3(lightViewProjection[0][axis], lightViewProjection[1][axis],
+                                                lightViewProjection[2][axis]));
+        texel = std::max(texel, scale > 0.0f ? 2.0f / (scale * static_cast<float>(resolution)) : 1e30f);
+    }
+    return 2.0f * ((std::abs(shadowParams.vector.w) + 2.0f) * texel + std::abs(shadowParams.vector.z));
+}
+
+// The pixels of a kept screen that can differ from its last drawing (see RenderCamera): its whole
+// viewport when anything that touches every pixel changed, empty when nothing changed. Keeps this
+// drawing's records for the next one.
+PixelRect ChangedArea(Camera& camera, const RenderTexture& target, std::uint64_t targetVersion,
+                      const PixelRect& viewport, const Matrix4x4& viewProjection) {
+    const Ids& ids = GetIds();
+    Scene& scene = camera.GetScene();
+    KeptScreen& kept = scene.System<KeptScreen>();
+    ++kept.frame;
+    // Everything that changes every pixel at once.
+    Fnv1a inputs;
+    inputs.Mix(&camera);
+    inputs.Mix(&target);
+    inputs.Mix(viewport);
+    inputs.Mix(viewProjection);
+    inputs.Mix(camera.GetTransform().Position());
+    inputs.Mix(camera.BackgroundColor());
+    inputs.Mix(camera.CullingMask());
+    inputs.Mix(camera.ReplacementShader().get());
+    inputs.Mix(RenderQuality::Current());
+    for (int id : {ids.lightDir0, ids.lightColor0, ids.lightDir1, ids.lightColor1, ids.ambientSky,
+                   ids.ambientGround, ids.shadowMatrix, ids.shadowParams, ids.shadowMap}) {
+        if (const ShaderValue* v = Shader::GetGlobal(id)) {
+            inputs.Mix(v->type);
+            inputs.Mix(v->vector);
+            inputs.Mix(v->matrix);
+            inputs.Mix(v->texture.get());
+            if (v->texture) inputs.Mix(v->texture->Width());
+        }
+    }
+    const Light* key = KeyAndFill(scene).first;
+
+    // Every renderer as it is now.
+    auto& last = kept.last;
+    auto& now = kept.now;
+    now.clear();
+    for (MeshRenderer* r : MeshRenderer::AllRenderers(scene)) {
+        ScreenRecord record;
+        record.renderer = r;
+        const Mesh* mesh = r->GetMesh();
+        record.mesh = mesh;
+        record.shapeVersion = mesh ? mesh->ShapeVersion() : 0;
+        const auto before = std::lower_bound(last.begin(), last.end(), r, RecordBefore);
+        const bool known = before != last.end() && before->renderer == r;
+        if (known && before->mesh == mesh && before->shapeVersion == record.shapeVersion)
+            record.local = before->local;
+        else if (mesh)
+            record.local = DrawnBounds(*mesh);
+        const Matrix4x4& m = r->GetTransform().LocalToWorldMatrix();
+        Fnv1a h;
+        h.Mix(m);
+        h.Mix(mesh);
+        h.Mix(record.shapeVersion);
+        h.Mix(mesh ? mesh->LookVersion() : 0);
+        h.Mix(r->GetGameObject().Layer());
+        h.Mix(r->SortingOrder());
+        h.Mix(r->CastShadows());
+        for (const auto& material : r->SharedMaterials()) {
+            h.Mix(material.get());
+            if (!material) continue;
+            h.Mix(material->AppearanceVersion());
+            if (const Shader* shader = material->GetShader().get(); shader && shader->ReadsTime())
+                h.Mix(kept.frame);
+        }
+        record.signature = h.value;
+        record.world = record.local.Transformed(m);
+        if (mesh && (camera.CullingMask() & (1u << r->GetGameObject().Layer())))
+            record.rect = ScreenRectOf(record.world, viewProjection, viewport);
+        record.caster = key && IsShadowCaster(*r, scene, *key);
+        now.push_back(record);
+    }
+    std::sort(now.begin(), now.end(),
+              [](const ScreenRecord& a, const ScreenRecord& b) { return a.renderer < b.renderer; });
+
+    bool whole = !incrementalRedraw || !kept.valid || kept.inputs != inputs.value ||
+                 kept.targetVersion != targetVersion;
+    PixelRect dirty;
+    if (!whole) {
+        // What changed, where it was and where it is; the boxes of changed shadow casters.
+        auto& casters = kept.changedCasters;
+        casters.clear();
+        auto changed = [&](const ScreenRecord& r) {
+            dirty.Add(r.rect);
+            if (r.caster) casters.push_back(r.world);
+        };
+        std::size_t i = 0, j = 0;
+        while (i < last.size() || j < now.size()) {
+            if (j == now.size() || (i < last.size() && last[i].renderer < now[j].renderer)) {
+                changed(last[i++]);
+            } else if (i == last.size() || now[j].renderer < last[i].renderer) {
+                changed(now[j++]);
+            } else {
+                if (last[i].signature != now[j].signature) changed(last[i]), changed(now[j]);
+                ++i, ++j;
+            }
+        }
+        if (!casters.empty()) {
+            // Their shadows fall along the light onto whatever lies below, down to the lowest
+            // renderer.
+            const Vector3 travel = key ? key->Direction() : Vector3(0.0f);
+            const ShaderValue* params = Shader::GetGlobal(ids.shadowParams);
+            if (!key || travel.y > -0.05f || !params) {
+                whole = true;
+            } else {
+                float floorY = 1e30f;
+                for (const auto* records : {&now, &last})
+                    for (const ScreenRecord& r : *records)
+                        floorY = std::min(floorY, r.world.Min().y);
+                const float pad = ShadowPad(*key, *params);
+                for (const Bounds& b : casters)
+                    dirty.Add(ScreenRectOf(ShadowReach(b, travel, floorY, pad), viewProjection, viewport));
+            }
+        }
+    }
+    if (whole || dirty.Area() >= viewport.Area()) {
+        whole = true;
+        ++redrawCounts.whole;
+    } else if (dirty.Empty()) {
+        ++redrawCounts.unchanged;
+    } else {
+        ++redrawCounts.partial;
+    }
+    const PixelRect redraw = whole ? viewport : dirty;
+    redrawCounts.lastFraction =
+        static_cast<double>(redraw.Area()) / static_cast<double>(std::max(viewport.Area(), 1LL));
+    kept.inputs = inputs.value;
+    kept.valid = true;
+    kept.targetVersion = target.ContentVersion(); // a drawing with nothing to draw leaves it so
+    std::swap(last, now);
+    return redraw;
 }
 
 } // namespace
@@ -499,150 +647,10 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
     const Matrix4x4 viewProjection = projection * view;
     Scene& scene = camera.GetScene();
     PrepareLights(scene, false);
-    KeptScreen& keptScreen = scene.System<KeptScreen>();
-    PixelRect redraw = viewport; // what this drawing covers
-    if (kept) {
-        ++keptScreen.frame;
-        // Everything that changes every pixel at once.
-        Fnv1a inputs;
-        inputs.Mix(&camera);
-        inputs.Mix(target);
-        inputs.Mix(viewport);
-        inputs.Mix(viewProjection);
-        inputs.Mix(camera.GetTransform().Position());
-        inputs.Mix(camera.BackgroundColor());
-        inputs.Mix(camera.CullingMask());
-        inputs.Mix(camera.ReplacementShader().get());
-        inputs.Mix(RenderQuality::Current());
-        for (int id : {ids.lightDir0, ids.lightColor0, ids.lightDir1, ids.lightColor1, ids.ambientSky,
-                       ids.ambientGround, ids.shadowMatrix, ids.shadowParams, ids.shadowMap}) {
-            if (const ShaderValue* v = Shader::GetGlobal(id)) {
-                inputs.Mix(v->type);
-                inputs.Mix(v->vector);
-                inputs.Mix(v->matrix);
-                inputs.Mix(v->texture.get());
-                if (v->texture) inputs.Mix(v->texture->Width());
-            }
-        }
-        auto [key, fill] = KeyAndFill(scene);
-        (void)fill;
-
-        // Every renderer as it is now.
-        auto& last = keptScreen.last;
-        auto& now = keptScreen.now;
-        now.clear();
-        for (MeshRenderer* r : MeshRenderer::AllRenderers(scene)) {
-            ScreenRecord record;
-            record.renderer = r;
-            const Mesh* mesh = r->GetMesh();
-            record.mesh = mesh;
-            record.shapeVersion = mesh ? mesh->ShapeVersion() : 0;
-            const auto before = std::lower_bound(last.begin(), last.end(), r, RecordBefore);
-            const bool known = before != last.end() && before->renderer == r;
-            if (known && before->mesh == mesh && before->shapeVersion == record.shapeVersion)
-                record.local = before->local;
-            else if (mesh)
-                record.local = DrawnBounds(*mesh);
-            const Matrix4x4& m = r->GetTransform().LocalToWorldMatrix();
-            Fnv1a h;
-            h.Mix(m);
-            h.Mix(mesh);
-            h.Mix(record.shapeVersion);
-            h.Mix(mesh ? mesh->LookVersion() : 0);
-            h.Mix(r->GetGameObject().Layer());
-            h.Mix(r->SortingOrder());
-            h.Mix(r->CastShadows());
-            for (const auto& material : r->SharedMaterials()) {
-                h.Mix(material.get());
-                if (!material) continue;
-                h.Mix(material->AppearanceVersion());
-                if (const Shader* shader = material->GetShader().get(); shader && shader->ReadsTime())
-                    h.Mix(keptScreen.frame);
-            }
-            record.signature = h.value;
-            record.world = record.local.Transformed(m);
-            if (mesh && (camera.CullingMask() & (1u << r->GetGameObject().Layer())))
-                record.rect = ScreenRectOf(record.world, viewProjection, viewport);
-            record.caster = key && IsShadowCaster(*r, scene, *key);
-            now.push_back(record);
-        }
-        std::sort(now.begin(), now.end(),
-                  [](const ScreenRecord& a, const ScreenRecord& b) { return a.renderer < b.renderer; });
-
-        bool whole = !incrementalRedraw || !keptScreen.valid || keptScreen.inputs != inputs.value ||
-                     keptScreen.targetVersion != targetVersion;
-        PixelRect dirty;
-        if (!whole) {
-            // What changed, where it was and where it is; the boxes of changed shadow casters.
-            std::vector<Bounds> casters;
-            auto gone = [&](const ScreenRecord& r) {
-                dirty.Add(r.rect);
-                if (r.caster) casters.push_back(r.world);
-            };
-            std::size_t i = 0, j = 0;
-            while (i < last.size() || j < now.size()) {
-                if (j == now.size() || (i < last.size() && last[i].renderer < now[j].renderer)) {
-                    gone(last[i++]);
-                } else if (i == last.size() || now[j].renderer < last[i].renderer) {
-                    gone(now[j++]);
-                } else {
-                    if (last[i].signature != now[j].signature) gone(last[i]), gone(now[j]);
-                    ++i, ++j;
-                }
-            }
-            if (!casters.empty()) {
-                // Their shadows fall along the light onto whatever lies below, down to the lowest
-                // renderer; the soft-shadow filter and the normal offset reach a little further.
-                const Vector3 travel = key ? key->Direction() : Vector3(0.0f);
-                const ShaderValue* params = Shader::GetGlobal(ids.shadowParams);
-                if (!key || travel.y > -0.05f || !params) {
-                    whole = true;
-                } else {
-                    float floorY = 1e30f;
-                    for (const ScreenRecord& r : now)
-                        floorY = std::min(floorY, r.world.Min().y);
-                    for (const ScreenRecord& r : last)
-                        floorY = std::min(floorY, r.world.Min().y);
-                    const Matrix4x4 lightViewProjection = key->ShadowViewProjection();
-                    const int resolution = std::max(
-                        std::min(key->ShadowResolution(), RenderQuality::CurrentSettings().shadowResolution),
-                        1);
-                    float texel = 0.0f;
-                    for (int axis = 0; axis < 2; ++axis) {
-                        const float scale =
-                            glm::length(Vector3(lightViewProjection[0][axis], lightViewProjection[1][axis],
-                                                lightViewProjection[2][axis]));
-                        texel = std::max(texel, scale > 0.0f ? 2.0f / (scale * static_cast<float>(resolution))
-                                                             : 1e30f);
-                    }
-                    const float pad =
-                        2.0f * ((std::abs(params->vector.w) + 2.0f) * texel + std::abs(params->vector.z));
-                    for (const Bounds& b : casters)
-                        dirty.Add(
-                            ScreenRectOf(ShadowReach(b, travel, floorY, pad), viewProjection, viewport));
-                }
-            }
-        }
-        if (whole || dirty.Area() >= viewport.Area()) {
-            ++redrawCounts.whole;
-        } else if (dirty.Empty()) {
-            ++redrawCounts.unchanged;
-        } else {
-            ++redrawCounts.partial;
-        }
-        redraw = whole ? viewport : dirty;
-        redrawCounts.lastFraction =
-            static_cast<double>(redraw.Area()) / static_cast<double>(std::max(viewport.Area(), 1LL));
-        keptScreen.inputs = inputs.value;
-        keptScreen.valid = true;
-        std::swap(last, now);
-        if (redraw.Empty()) {
-            keptScreen.targetVersion = target->ContentVersion();
-            return;
-        }
-    } else {
-        keptScreen.valid = false;
-    }
+    // On a kept screen, only what changed is drawn again (nothing at all when nothing did).
+    const PixelRect redraw =
+        kept ? ChangedArea(camera, *target, targetVersion, viewport, viewProjection) : viewport;
+    if (redraw.Empty()) return;
     const bool scissored = kept && redraw.Area() < viewport.Area();
     if (scissored) {
         glEnable(GL_SCISSOR_TEST);
@@ -682,6 +690,8 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
                                             camera.Orthographic() ? 1.0f : 0.0f, 0.0f));
 
     const Frustum frustum(viewProjection);
+    // This drawing's records, when only a part of the picture is drawn again.
+    const std::vector<ScreenRecord>* records = scissored ? &scene.System<KeptScreen>().last : nullptr;
     Shader* replacement = camera.ReplacementShader().get();
     auto& items = camera.GetScene().System<DrawItems>().items;
     items.clear();
@@ -691,11 +701,10 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
         if (!mesh || mesh->VertexCount() == 0 || mesh->SubMeshCount() == 0) continue;
         const Bounds bounds = r->GetBounds();
         if (!frustum.Visible(bounds)) continue;
-        if (scissored) {
+        if (records) {
             // Nothing of a renderer outside the redrawn rectangle lands in it.
-            const auto& records = keptScreen.last; // this frame's, swapped in above
-            const auto it = std::lower_bound(records.begin(), records.end(), r, RecordBefore);
-            if (it != records.end() && it->renderer == r && !it->rect.Overlaps(redraw)) continue;
+            const auto it = std::lower_bound(records->begin(), records->end(), r, RecordBefore);
+            if (it != records->end() && it->renderer == r && !it->rect.Overlaps(redraw)) continue;
         }
         const float depth = glm::dot(bounds.center - cameraPosition, forward);
         const auto& materials = r->SharedMaterials();
@@ -747,7 +756,7 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
     glBindVertexArray(0);
     if (scissored) glDisable(GL_SCISSOR_TEST);
     if (target) target->ResolveAfterDrawing();
-    if (kept) keptScreen.targetVersion = target->ContentVersion();
+    if (kept) scene.System<KeptScreen>().targetVersion = target->ContentVersion();
 }
 
 } // namespace jm::render

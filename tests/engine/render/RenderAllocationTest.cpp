@@ -2,8 +2,10 @@
 // values are set without building strings. Counted with a replaced global operator new.
 
 #include "RenderTestUtil.h"
+#include "engine/render/ForwardRenderer.h"
 #include "engine/render/Light.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
@@ -35,19 +37,32 @@ TEST_F(RenderAllocation, ASteadyFrameAllocatesNothing) {
     capture->SetTargetTexture(RenderTexture::Create(32, 32));
     capture->SetReplacementShader(Shader::Find("Unlit/Texture"));
 
-    for (int i = 0; i < 3; ++i)
-        system.RenderFrame(true); // warm up: programs, buffers, lists
     if (!test::AllocationCounter::Available())
         GTEST_SKIP() << "allocation counting is off under the address sanitizer";
-    long allocations = 0;
-    {
-        test::AllocationCounter count;
-        for (int i = 0; i < 5; ++i)
+    // High draws the screen whole; Low keeps its smaller picture and redraws where the jelly (and
+    // its shadow) moves.
+    for (const RenderQualityTier tier : {RenderQualityTier::High, RenderQualityTier::Low}) {
+        SCOPED_TRACE(RenderQuality::TierName(tier));
+        RenderQuality::SetTier(tier);
+        int frame = 0;
+        auto step = [&] {
+            jelly->GetTransform().SetPosition({0.02f * static_cast<float>(frame++ % 10), 1, 0});
             system.RenderFrame(true);
-        allocations = count.Count();
+        };
+        for (int i = 0; i < 3; ++i)
+            step(); // warm up: programs, buffers, lists
+        long allocations = 0;
+        {
+            test::AllocationCounter count;
+            for (int i = 0; i < 5; ++i)
+                step();
+            allocations = count.Count();
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(system.CamerasRendered(), 2);
     }
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(system.CamerasRendered(), 2);
+    EXPECT_GT(render::KeptScreenRedraws().partial, 0u);
+    RenderQuality::SetTier(RenderQualityTier::High);
 }
 
 } // namespace
