@@ -296,8 +296,11 @@ TEST_F(CameraRender, CastersThatKeepStillAreDrawnOnceUnderTheOnesThatMove) {
                         {0.6f, 1.2f, -0.8f});
             mover = AddRenderer(scene, "mover", Primitives::Box({0.6f, 0.3f, 0.6f}), Material::Create("Lit"));
         }
+        // Slowly along x, then (the last frames) in jumps: where the mover was must lose its shadow.
         void Place(int frame) {
-            mover->GetTransform().SetPosition({-1.5f + 0.05f * static_cast<float>(frame), 1.6f, 0.2f});
+            const float x = frame < 40 ? -1.5f + 0.05f * static_cast<float>(frame)
+                                       : 0.5f + 0.6f * static_cast<float>(frame - 39);
+            mover->GetTransform().SetPosition({x, 1.6f, 0.2f});
         }
         Image Picture() { return Graphics::ReadPixels(*camera->TargetTexture()); }
     };
