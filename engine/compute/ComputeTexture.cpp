@@ -81,6 +81,10 @@ void ComputeTexture::Set(int x, int y, const Vector4& value) {
 
 void ComputeTexture::Fill(const Vector4& value) {
     float* p = Data();
+    if (value == Vector4(0.0f)) { // all bits zero: the quick way
+        std::memset(p, 0, FloatCount() * sizeof(float));
+        return;
+    }
     const std::size_t texels = static_cast<std::size_t>(width_) * height_;
     for (std::size_t i = 0; i < texels; ++i)
         for (int c = 0; c < channels_; ++c)

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -300,12 +299,8 @@ bool GlComputeBackend::Upload(const ComputeTexture& texture) {
 bool GlComputeBackend::Download(ComputeTexture& texture) {
     Impl::Copy* c = impl_->Find(texture);
     if (!c) return false;
-    std::vector<float> floats;
-    if (!c->target->ReadFloats(0, 0, texture.Width(), texture.Height(), floats) ||
-        floats.size() != texture.FloatCount())
-        return false;
-    std::memcpy(texture.Data(), floats.data(), floats.size() * sizeof(float));
-    return true;
+    // Straight into the texture's own floats (a copy of them is megabytes for a painter's buffer).
+    return c->target->ReadFloats({texture.Data(), texture.FloatCount()});
 }
 
 void GlComputeBackend::Collect() {

@@ -46,7 +46,28 @@ struct Bounds {
         out.extents = e;
         return out;
     }
+    // One of the eight corners: bits 0, 1 and 2 of `i` pick the maximum in x, y and z.
+    Vector3 Corner(int i) const {
+        const Vector3 lo = Min(), hi = Max();
+        return {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+    }
     bool operator==(const Bounds&) const = default;
 };
+
+// The rectangle that `box` covers in normalised device coordinates through `toClip` (a view and
+// projection); false, with `min` and `max` left as they are, when a corner lies behind the eye.
+inline bool ProjectToNdc(const Bounds& box, const Matrix4x4& toClip, Vector2& min, Vector2& max) {
+    Vector2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 clip = toClip * Vector4(box.Corner(i), 1.0f);
+        if (clip.w <= 1e-6f) return false;
+        const Vector2 ndc = Vector2(clip) / clip.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    min = lo;
+    max = hi;
+    return true;
+}
 
 } // namespace jm

@@ -354,16 +354,8 @@ RedrawCounts redrawCounts;
 // The pixels of `viewport` that a world box can cover (padded by a pixel for rounding); the whole
 // viewport when the box reaches behind the eye.
 PixelRect ScreenRectOf(const Bounds& box, const Matrix4x4& viewProjection, const PixelRect& viewport) {
-    const Vector3 lo = box.Min(), hi = box.Max();
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (int i = 0; i < 8; ++i) {
-        const Vector4 c =
-            viewProjection * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
-        if (c.w <= 1e-5f) return viewport;
-        const float x = c.x / c.w, y = c.y / c.w;
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
+    Vector2 ndcMin, ndcMax;
+    if (!ProjectToNdc(box, viewProjection, ndcMin, ndcMax)) return viewport;
     const float w = static_cast<float>(viewport.x1 - viewport.x0),
                 h = static_cast<float>(viewport.y1 - viewport.y0);
     auto px = [&](float ndc, float size, int origin, bool up) {
@@ -371,8 +363,8 @@ PixelRect ScreenRectOf(const Bounds& box, const Matrix4x4& viewProjection, const
         return static_cast<int>(up ? std::ceil(std::min(p, 1e7f)) + 1.0f
                                    : std::floor(std::max(p, -1e7f)) - 1.0f);
     };
-    PixelRect r{px(minX, w, viewport.x0, false), px(minY, h, viewport.y0, false),
-                px(maxX, w, viewport.x0, true), px(maxY, h, viewport.y0, true)};
+    PixelRect r{px(ndcMin.x, w, viewport.x0, false), px(ndcMin.y, h, viewport.y0, false),
+                px(ndcMax.x, w, viewport.x0, true), px(ndcMax.y, h, viewport.y0, true)};
     r.x0 = std::max(r.x0, viewport.x0), r.y0 = std::max(r.y0, viewport.y0);
     r.x1 = std::min(r.x1, viewport.x1), r.y1 = std::min(r.y1, viewport.y1);
     return r;
@@ -382,13 +374,7 @@ PixelRect ScreenRectOf(const Bounds& box, const Matrix4x4& viewProjection, const
 // quads its shader grows around each vertex), a little larger for rounding.
 Bounds DrawnBounds(const Mesh& mesh) {
     Bounds b = mesh.GetBounds();
-    const auto& vertices = mesh.Vertices();
-    if (!vertices.empty()) {
-        Vector3 lo = vertices[0], hi = vertices[0];
-        for (const Vector3& v : vertices)
-            lo = glm::min(lo, v), hi = glm::max(hi, v);
-        b.Encapsulate(Bounds::FromMinMax(lo, hi));
-    }
+    if (mesh.VertexCount() > 0) b.Encapsulate(mesh.VertexBounds());
     b.extents += glm::max(b.extents * 0.01f, Vector3(1e-4f));
     return b;
 }
@@ -396,9 +382,8 @@ Bounds DrawnBounds(const Mesh& mesh) {
 // The world box that holds `box` and its shadow down to `floorY` along `lightTravel`, grown by `pad`.
 Bounds ShadowReach(const Bounds& box, const Vector3& lightTravel, float floorY, float pad) {
     Bounds out = box;
-    const Vector3 lo = box.Min(), hi = box.Max();
     for (int i = 0; i < 8; ++i) {
-        const Vector3 c(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const Vector3 c = box.Corner(i);
         const float t = std::max(c.y - floorY, 0.0f) / -lightTravel.y;
         out.Encapsulate(c + lightTravel * t);
     }

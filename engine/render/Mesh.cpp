@@ -176,16 +176,17 @@ void Mesh::RecalculateNormals() {
 }
 
 void Mesh::RecalculateBounds() {
-    if (vertices_.empty()) {
-        bounds_ = Bounds();
-        return;
-    }
+    bounds_ = VertexBounds();
+}
+
+Bounds Mesh::VertexBounds() const {
+    if (vertices_.empty()) return Bounds();
     Vector3 lo = vertices_[0], hi = vertices_[0];
     for (const Vector3& v : vertices_) {
         lo = glm::min(lo, v);
         hi = glm::max(hi, v);
     }
-    bounds_ = Bounds::FromMinMax(lo, hi);
+    return Bounds::FromMinMax(lo, hi);
 }
 
 void Mesh::MarkDynamic() {

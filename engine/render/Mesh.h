@@ -76,6 +76,8 @@ public:
     // normalised ((0, 1, 0) for a vertex no proper face uses). Allocates nothing once normals exist.
     void RecalculateNormals();
     void RecalculateBounds();
+    // The box around the vertices as they are now (empty without any), whatever the bounds say.
+    Bounds VertexBounds() const;
     const Bounds& GetBounds() const { return bounds_; }
     void SetBounds(const Bounds& bounds) { bounds_ = bounds; }
 

@@ -8,6 +8,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
@@ -44,9 +45,11 @@ bool RenderSystem::SceneChanged() {
         s.Mix(r->GetTransform().LocalToWorldMatrix());
         const Mesh* mesh = r->GetMesh();
         s.Mix(mesh);
-        if (mesh) s.Mix(mesh->ShapeVersion());
-        for (const auto& material : r->SharedMaterials())
+        if (mesh) s.Mix(mesh->LookVersion()); // every stream: a particle's colour, a vertex's place
+        for (const auto& material : r->SharedMaterials()) {
             s.Mix(material.get());
+            if (material) s.Mix(material->AppearanceVersion()); // its values, what its textures show
+        }
     }
     for (const Camera* c : Camera::AllCameras(scene_)) {
         s.Mix(c);

@@ -318,10 +318,22 @@ bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& o
     y = std::clamp(y, 0, height_);
     w = std::clamp(w, 0, width_ - x);
     h = std::clamp(h, 0, height_ - y);
+    out.resize(static_cast<std::size_t>(w) * h * Channels());
+    ReadFloatsInto(x, y, w, h, out.data());
+    return true;
+}
+
+bool RenderTexture::ReadFloats(std::span<float> out) const {
+    const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
+    if (out.size() != want || !GraphicsDevice::Available() || !Make()) return false;
+    ReadFloatsInto(0, 0, width_, height_, out.data());
+    return true;
+}
+
+void RenderTexture::ReadFloatsInto(int x, int y, int w, int h, float* out) const {
     const std::size_t count = static_cast<std::size_t>(w) * h;
+    if (count == 0) return;
     const int channels = Channels();
-    out.resize(count * channels);
-    if (count == 0) return true;
     gl::BindFramebuffer(framebuffer_.id);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     if (format_ == RenderTextureFormat::RGBA8) {
@@ -329,36 +341,19 @@ bool RenderTexture::ReadFloats(int x, int y, int w, int h, std::vector<float>& o
         glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
         for (std::size_t i = 0; i < count * 4; ++i)
             out[i] = bytes[i] / 255.0f;
-        return true;
+        return;
     }
     // RGBA + FLOAT is the one combination GLES 3 always accepts for float colour buffers; four
     // channels go straight into place.
     if (channels == 4) {
-        glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, out.data());
-        return true;
+        glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, out);
+        return;
     }
     std::vector<float> rgba(count * 4);
     glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, rgba.data());
     for (std::size_t i = 0; i < count; ++i)
         for (int c = 0; c < channels; ++c)
             out[i * channels + c] = rgba[i * 4 + c];
-    return true;
-}
-
-bool RenderTexture::ReadFloats(std::span<float> out) const {
-    const std::size_t want = static_cast<std::size_t>(width_) * height_ * Channels();
-    if (out.size() != want || !GraphicsDevice::Available() || !Make()) return false;
-    if (want == 0) return true;
-    if (Channels() == 4 && format_ != RenderTextureFormat::RGBA8) {
-        gl::BindFramebuffer(framebuffer_.id);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, out.data());
-        return true;
-    }
-    std::vector<float> floats;
-    if (!ReadFloats(0, 0, width_, height_, floats) || floats.size() != want) return false;
-    std::copy(floats.begin(), floats.end(), out.begin());
-    return true;
 }
 
 bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, std::vector<Color32>& out) const {
@@ -392,17 +387,14 @@ bool RenderTexture::ReadRGBA8(int x, int y, int w, int h, Color32* out, int rowL
     const int bandRows =
         static_cast<int>(std::clamp<std::size_t>(BandFloats / rowFloats, 1, static_cast<std::size_t>(h)));
     band.resize(std::max(band.size(), rowFloats * bandRows));
-    auto byte = [](float v) {
-        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
     for (int first = 0; first < h; first += bandRows) {
         const int rows = std::min(bandRows, h - first);
         glReadPixels(x, y + first, w, rows, GL_RGBA, GL_FLOAT, band.data());
         for (int row = 0; row < rows; ++row)
             for (int col = 0; col < w; ++col) {
                 const float* p = &band[(static_cast<std::size_t>(row) * w + col) * 4];
-                out[static_cast<std::size_t>(first + row) * rowLength + col] = {byte(p[0]), byte(p[1]),
-                                                                                byte(p[2]), byte(p[3])};
+                out[static_cast<std::size_t>(first + row) * rowLength + col] =
+                    ToColor32(Color(p[0], p[1], p[2], p[3]));
             }
     }
     return true;

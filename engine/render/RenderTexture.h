@@ -90,6 +90,8 @@ private:
     bool MakeObjects() const;
     bool SizeFits(std::span<const float> data) const;
     void Upload(std::span<const float> data) const;
+    // A rectangle that lies inside the texture into `out` (width x height x channels floats).
+    void ReadFloatsInto(int x, int y, int width, int height, float* out) const;
     void ReleaseGL() const;
 
     RenderTextureFormat format_;

@@ -15,7 +15,6 @@
 #include <utility>
 
 namespace jm {
-namespace {} // namespace
 
 std::optional<ScreenView> LevelGenerator::PuzzleView() const {
     return startView ? startView() : std::nullopt;

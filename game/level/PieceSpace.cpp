@@ -21,19 +21,10 @@ Bounds2 Grow(Bounds2 b, float by) {
 } // namespace
 
 UiRect ScreenView::Project(const Bounds& world) const {
-    const Vector3 lo = world.Min(), hi = world.Max();
-    Vector2 a(1e9f), b(-1e9f);
-    for (int i = 0; i < 8; ++i) {
-        const Vector4 clip =
-            worldToClip * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
-        if (clip.w <= 1e-6f) return {-1e9f, -1e9f, 2e9f, 2e9f}; // behind the camera: nowhere in sight
-        const Vector2 ndc = Vector2(clip) / clip.w;
-        const Vector2 p(screen.x + (ndc.x * 0.5f + 0.5f) * screen.width,
-                        screen.y + (ndc.y * 0.5f + 0.5f) * screen.height);
-        a = glm::min(a, p);
-        b = glm::max(b, p);
-    }
-    return UiRect::MinMax(a, b);
+    Vector2 lo, hi;
+    if (!ProjectToNdc(world, worldToClip, lo, hi)) return {-1e9f, -1e9f, 2e9f, 2e9f}; // behind the camera
+    const Vector2 origin(screen.x, screen.y), size(screen.width, screen.height);
+    return UiRect::MinMax(origin + (lo * 0.5f + 0.5f) * size, origin + (hi * 0.5f + 0.5f) * size);
 }
 
 bool ScreenView::InSight(const Bounds& world) const {
@@ -137,9 +128,9 @@ PieceSpace::SpotCheck PieceSpace::InSightCheck(const std::optional<ScreenView>& 
     // The jelly itself (its children hold effects such as its landing splash, which can be anywhere).
     const MeshRenderer* jelly = piece.GetGameObject().GetComponent<MeshRenderer>();
     if (!jelly) return {};
-    const std::optional<Bounds> looks = jelly->GetBounds();
+    const Bounds looks = jelly->GetBounds();
     return [view = *view, looks](Vector2 shift) {
-        Bounds moved = *looks;
+        Bounds moved = looks;
         moved.center += Vector3(shift.x, 0.0f, shift.y);
         return view.InSight(moved);
     };

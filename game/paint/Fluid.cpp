@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -199,7 +198,7 @@ void Fluid::PrepareNewTexture() {
     if (lastVelocity && lastVelocity->Resolution() == resolution) {
         for (ComputeTexture* t :
              {&lastVelocity->V1, &lastVelocity->V2, &lastVelocity->V3, &lastVelocity->P1, &lastVelocity->P2})
-            std::memset(t->Data(), 0, t->FloatCount() * sizeof(float));
+            t->Fill(Vector4(0.0f));
         VFB::buffers = std::move(lastVelocity);
     } else {
         VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
@@ -214,7 +213,7 @@ void Fluid::PrepareNewTexture() {
         if (lastColours && lastColours->colorRT1 && lastColours->colorRT2 &&
             lastColours->colorRT1->Width() == resolution && lastColours->colorRT1->Height() == resolution) {
             for (ComputeTexture* t : {lastColours->colorRT1.get(), lastColours->colorRT2.get()})
-                std::memset(t->Data(), 0, t->FloatCount() * sizeof(float));
+                t->Fill(Vector4(0.0f));
             cpuColors_ = std::move(lastColours);
         } else {
             cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);

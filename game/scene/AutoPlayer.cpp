@@ -226,21 +226,20 @@ void LookAt(const JellyPieceController& piece, const Color& wanted, const Fluid*
         for (int j = 0; j < CoverCells; ++j)
             if (!painted->ReadRGBA8(0, line(j), w, 1, &rows[static_cast<std::size_t>(j) * w], w)) return;
     }
-    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     const Color32 target = ToColor32(wanted);
     for (int j = 0; j < CoverCells; ++j)
         for (int i = 0; i < CoverCells; ++i) {
             const std::size_t c = static_cast<std::size_t>(j) * CoverCells + i;
             if (!cover.inside[c]) continue;
-            int r = 0, g = 0, b = 0;
+            Color32 t;
             if (colours) {
-                const float* t = colours->Texel(column(i), line(j));
-                r = byte(t[0]), g = byte(t[1]), b = byte(t[2]);
+                const float* p = colours->Texel(column(i), line(j));
+                t = ToColor32(Color(p[0], p[1], p[2], 1.0f));
             } else {
-                const Color32 t = rows[static_cast<std::size_t>(j) * w + column(i)];
-                r = t.r, g = t.g, b = t.b;
+                t = rows[static_cast<std::size_t>(j) * w + column(i)];
             }
-            const int d = std::max({std::abs(r - target.r), std::abs(g - target.g), std::abs(b - target.b)});
+            const int d =
+                std::max({std::abs(t.r - target.r), std::abs(t.g - target.g), std::abs(t.b - target.b)});
             cover.uncovered[c] = d > DoneTolerance;
         }
 }

@@ -34,6 +34,25 @@ std::shared_ptr<Material> FlatMaterial(Color32 color) {
     return material;
 }
 
+// A key light at `euler` casting full-strength soft shadows.
+Light* AddShadowingKeyLight(Scene& scene, const Vector3& euler) {
+    GameObject* lightObject = scene.CreateGameObject("key");
+    lightObject->GetTransform().SetEulerAngles(euler);
+    auto* light = lightObject->AddComponent<Light>();
+    light->SetShadows(LightShadows::Soft);
+    light->SetShadowStrength(1.0f);
+    return light;
+}
+
+// A lit floor in the y = 0 plane facing up, 2 x `halfSize` across, that casts no shadow.
+MeshRenderer* AddLitFloor(Scene& scene, float halfSize) {
+    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
+    floor->GetTransform().SetEulerAngles({90, 0, 0});
+    floor->GetTransform().SetLocalScale({halfSize, halfSize, 1});
+    floor->SetCastShadows(false);
+    return floor;
+}
+
 // Straight down on the table from above, orthographic, into a 64 x 64 target.
 Camera* AddTopDownCamera(Scene& scene) {
     Camera* camera = AddCamera(scene);
@@ -189,16 +208,9 @@ TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
     Scene scene;
     RenderSystem system(scene);
     Camera* camera = AddTopDownCamera(scene);
-    GameObject* lightObject = scene.CreateGameObject("key");
-    lightObject->GetTransform().SetEulerAngles({90, 0, 0});
-    auto* light = lightObject->AddComponent<Light>();
-    light->SetShadows(LightShadows::Soft);
-    light->SetShadowStrength(1.0f);
+    Light* light = AddShadowingKeyLight(scene, {90, 0, 0});
     light->SetShadowRadius(4);
-    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
-    floor->GetTransform().SetEulerAngles({90, 0, 0});
-    floor->GetTransform().SetLocalScale({3, 3, 1});
-    floor->SetCastShadows(false);
+    MeshRenderer* floor = AddLitFloor(scene, 3);
     std::shared_ptr<Mesh> blockerMesh = MakeQuad();
     MeshRenderer* blocker =
         AddRenderer(scene, "blocker", blockerMesh, Material::Create("Standard"), {0, 2, 0});
@@ -250,7 +262,7 @@ TEST_F(CameraRender, TheShadowMapIsRedrawnOnlyWhenACasterOrTheLightChanged) {
         {"after it", [] {}, 0},
         {"the light turned",
          [&] {
-             lightObject->GetTransform().SetEulerAngles({88, 0, 0});
+             light->GetTransform().SetEulerAngles({88, 0, 0});
          },
          1},
         {"a cheaper tier", [] { RenderQuality::SetTier(RenderQualityTier::Low); }, 1},
@@ -281,15 +293,8 @@ TEST_F(CameraRender, CastersThatKeepStillAreDrawnOnceUnderTheOnesThatMove) {
         MeshRenderer* mover = nullptr;
         Table() {
             camera = AddTopDownCamera(scene);
-            GameObject* lightObject = scene.CreateGameObject("key");
-            lightObject->GetTransform().SetEulerAngles({80, 20, 0});
-            auto* light = lightObject->AddComponent<Light>();
-            light->SetShadows(LightShadows::Soft);
-            light->SetShadowStrength(1.0f);
-            MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
-            floor->GetTransform().SetEulerAngles({90, 0, 0});
-            floor->GetTransform().SetLocalScale({5, 5, 1});
-            floor->SetCastShadows(false);
+            AddShadowingKeyLight(scene, {80, 20, 0});
+            AddLitFloor(scene, 5);
             // Two still blocks, one overlapping the mover's path, and the mover.
             AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.0f, 0.8f, 0.3f});
             AddRenderer(scene, "still too", Primitives::Sphere(0.4f), Material::Create("Lit"),
@@ -439,6 +444,7 @@ TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
     std::shared_ptr<Mesh> mesh = MakeQuad();
     MeshRenderer* piece = AddRenderer(scene, "piece", mesh, FlatMaterial({10, 20, 30, 255}));
     MeshRenderer* other = AddRenderer(scene, "other", MakeQuad(), FlatMaterial({10, 20, 30, 255}), {2, 0, 0});
+    const std::shared_ptr<Material> own = piece->GetMaterial(); // the piece's own copy, changed below
     EXPECT_TRUE(system.SceneChanged()) << "the first look";
     EXPECT_FALSE(system.SceneChanged()) << "nothing changed";
 
@@ -460,6 +466,15 @@ TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
          },
          true},
         {"a renderer disabled", [&] { other->SetEnabled(false); }, true},
+        {"a material's colour", [&] { piece->GetMaterial()->SetMainColor(Color(0.5f, 0.5f, 0.5f, 1)); },
+         true},
+        {"a texture's pixels",
+         [&] {
+             auto t = std::dynamic_pointer_cast<Texture2D>(piece->GetMaterial()->MainTexture());
+             t->Fill({200, 10, 10, 255});
+             t->Apply();
+         },
+         true},
         {"a material swapped",
          [&] {
              piece->SetSharedMaterial(FlatMaterial({1, 2, 3, 255}));
@@ -493,15 +508,8 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     camera->GetTransform().SetPosition({0, 6, -4});
     camera->GetTransform().SetEulerAngles({55, 0, 0});
     camera->SetBackgroundColor(Color(0.1f, 0.2f, 0.3f, 1));
-    GameObject* lightObject = scene.CreateGameObject("key");
-    lightObject->GetTransform().SetEulerAngles({70, 30, 0});
-    auto* light = lightObject->AddComponent<Light>();
-    light->SetShadows(LightShadows::Soft);
-    light->SetShadowStrength(1.0f);
-    MeshRenderer* floor = AddRenderer(scene, "floor", MakeQuad(), Material::Create("Lit"));
-    floor->GetTransform().SetEulerAngles({90, 0, 0});
-    floor->GetTransform().SetLocalScale({4, 4, 1});
-    floor->SetCastShadows(false);
+    AddShadowingKeyLight(scene, {70, 30, 0});
+    AddLitFloor(scene, 4);
     AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.5f, 0.5f, 1.0f});
     MeshRenderer* mover = AddRenderer(scene, "mover", Primitives::Box({0.5f, 0.3f, 0.5f}),
                                       Material::Create("Lit"), {1.5f, 1.2f, 0});

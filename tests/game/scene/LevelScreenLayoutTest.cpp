@@ -59,8 +59,7 @@ UiRect OnScreen(const Camera& camera, GameObject& object) {
     for (MeshRenderer* r : renderers) {
         const Bounds b = r->GetBounds();
         for (int i = 0; i < 8; ++i) {
-            const Vector3 c(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
-                            i & 4 ? b.Max().z : b.Min().z);
+            const Vector3 c = b.Corner(i);
             const Vector2 p(camera.WorldToScreenPoint(c));
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
@@ -79,6 +78,34 @@ std::unique_ptr<GameAssets> LoadLevels() {
     return assets;
 }
 
+// A screen of the given size with a data folder of its own and the shipped levels loaded; the
+// services the game scene starts are stopped and the folder let go at the end.
+struct OnTestScreen {
+    test::TempDir data;
+    std::unique_ptr<GameAssets> assets;
+    OnTestScreen(int width, int height) {
+        Screen::SetSize(width, height);
+        DataFolder::SetPath(data.Path());
+        assets = LoadLevels();
+    }
+    ~OnTestScreen() {
+        assets.reset();
+        Analytics::Deactivate();
+        Attribution::Deactivate();
+        DataFolder::Reset();
+        Screen::SetSize(1080, 1920);
+    }
+};
+
+// The top bar's controls keep clear of a piece seen at `seen`.
+void ExpectClearOfTheTopBar(Scene& scene, const UiRect& seen) {
+    for (const char* control : {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"}) {
+        const UiRect r = RectOf(*scene.Find(control))->WorldRect();
+        EXPECT_FALSE(Overlap(r, seen))
+            << control << " (" << Describe(r) << ") over a piece (" << Describe(seen) << ")";
+    }
+}
+
 TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick) {
     const struct {
         int width, height;
@@ -88,10 +115,8 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
     for (const auto& screen : screens) {
         const std::string name = std::to_string(screen.width) + " x " + std::to_string(screen.height);
         SCOPED_TRACE(name);
-        Screen::SetSize(screen.width, screen.height);
-        test::TempDir data;
-        DataFolder::SetPath(data.Path());
-        const std::unique_ptr<GameAssets> assets = LoadLevels();
+        OnTestScreen on(screen.width, screen.height);
+        const std::unique_ptr<GameAssets>& assets = on.assets;
         ASSERT_TRUE(assets);
         {
             Scene scene;
@@ -104,13 +129,7 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
             if (screen.wide)
                 for (const Ref<JellyPieceController>& piece :
                      *assets->dependencyContainer.currentLevelJellies)
-                    for (const char* control :
-                         {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"}) {
-                        const UiRect r = RectOf(*scene.Find(control))->WorldRect();
-                        const UiRect seen = OnScreen(*Camera::Main(scene), piece->GetGameObject());
-                        EXPECT_FALSE(Overlap(r, seen))
-                            << control << " (" << Describe(r) << ") over a piece (" << Describe(seen) << ")";
-                    }
+                    ExpectClearOfTheTopBar(scene, OnScreen(*Camera::Main(scene), piece->GetGameObject()));
             // Colouring, with the finish button offered: every control of the level is up.
             SyringeController::SyringeDisplayStatusAction.Raise(true);
             GamePanelController::FinishLevelButtonStatusAction.Raise(true);
@@ -160,11 +179,7 @@ TEST(LevelScreenLayout, OnAWideWindowNothingCoversTheMouldTheControlsOrTheStick)
             }
             scene.ApplicationQuit();
         }
-        Analytics::Deactivate();
-        Attribution::Deactivate();
-        DataFolder::Reset();
     }
-    Screen::SetSize(1080, 1920);
 }
 
 // Every level starts with its loose pieces wholly on screen, clear of the top bar and apart from each
@@ -180,11 +195,9 @@ TEST(LevelScreenLayout, EveryLevelStartsWithItsPiecesInSightAndClearOfTheTopBar)
     for (const auto& screen : screens) {
         const std::string name = std::to_string(screen.width) + " x " + std::to_string(screen.height);
         SCOPED_TRACE(name);
-        Screen::SetSize(screen.width, screen.height);
+        OnTestScreen on(screen.width, screen.height);
         Canvas::SetSafeArea(screen.safe);
-        test::TempDir data;
-        DataFolder::SetPath(data.Path());
-        const std::unique_ptr<GameAssets> assets = LoadLevels();
+        const std::unique_ptr<GameAssets>& assets = on.assets;
         ASSERT_TRUE(assets);
         {
             Scene scene;
@@ -205,12 +218,7 @@ TEST(LevelScreenLayout, EveryLevelStartsWithItsPiecesInSightAndClearOfTheTopBar)
                     EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.XMax() <= screen.width &&
                                 seen.YMax() <= screen.height)
                         << "a piece reaches off the screen (" << Describe(seen) << ")";
-                    for (const char* control :
-                         {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"}) {
-                        const UiRect r = RectOf(*scene.Find(control))->WorldRect();
-                        EXPECT_FALSE(Overlap(r, seen))
-                            << control << " (" << Describe(r) << ") over a piece (" << Describe(seen) << ")";
-                    }
+                    ExpectClearOfTheTopBar(scene, seen);
                     const ShapePath footprint = PieceSpace::Footprint(*piece->DragAndDrop());
                     const Bounds2 b = footprint.Bounds();
                     EXPECT_TRUE(b.min.y >= box.z + world::BoxHalfSize ||
@@ -223,21 +231,15 @@ TEST(LevelScreenLayout, EveryLevelStartsWithItsPiecesInSightAndClearOfTheTopBar)
             }
             scene.ApplicationQuit();
         }
-        Analytics::Deactivate();
-        Attribution::Deactivate();
-        DataFolder::Reset();
     }
     Canvas::ClearSafeArea();
-    Screen::SetSize(1080, 1920);
 }
 
 // A piece the player lets go of under the top bar (its coins, its buttons) slides out to the
 // nearest free spot in sight, as the level's pieces start.
 TEST(LevelScreenLayout, APieceLetGoUnderTheTopBarSlidesBackIntoSight) {
-    Screen::SetSize(540, 960);
-    test::TempDir data;
-    DataFolder::SetPath(data.Path());
-    const std::unique_ptr<GameAssets> assets = LoadLevels();
+    OnTestScreen on(540, 960);
+    const std::unique_ptr<GameAssets>& assets = on.assets;
     ASSERT_TRUE(assets);
     {
         Scene scene;
@@ -249,7 +251,6 @@ TEST(LevelScreenLayout, APieceLetGoUnderTheTopBarSlidesBackIntoSight) {
         const Camera& camera = *Camera::Main(scene);
         const JellyPieceList& pieces = *assets->dependencyContainer.currentLevelJellies;
         ASSERT_FALSE(pieces.empty());
-        const char* controls[] = {"homeButton", "refreshButton", "levelBadge", "coinsPill", "settingsButton"};
         for (const char* under : {"coinsPill", "levelBadge"}) {
             SCOPED_TRACE(under);
             DragAndDrop& piece = *pieces[0]->DragAndDrop();
@@ -265,18 +266,10 @@ TEST(LevelScreenLayout, APieceLetGoUnderTheTopBarSlidesBackIntoSight) {
             const UiRect seen = OnScreen(camera, piece.GetGameObject());
             EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.XMax() <= 540 && seen.YMax() <= 960)
                 << "the piece reaches off the screen (" << Describe(seen) << ")";
-            for (const char* control : controls) {
-                const UiRect r = RectOf(*scene.Find(control))->WorldRect();
-                EXPECT_FALSE(Overlap(r, seen))
-                    << control << " (" << Describe(r) << ") over the piece (" << Describe(seen) << ")";
-            }
+            ExpectClearOfTheTopBar(scene, seen);
         }
         scene.ApplicationQuit();
     }
-    Analytics::Deactivate();
-    Attribution::Deactivate();
-    DataFolder::Reset();
-    Screen::SetSize(1080, 1920);
 }
 
 } // namespace

@@ -34,8 +34,7 @@ Extent Seen(const Camera& camera, GameObject& root) {
     for (MeshRenderer* r : renderers) {
         const Bounds b = r->GetBounds();
         for (int i = 0; i < 8; ++i) {
-            const Vector3 c(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
-                            i & 4 ? b.Max().z : b.Min().z);
+            const Vector3 c = b.Corner(i);
             const Vector3 v = camera.WorldToViewportPoint(c);
             e.min = glm::min(e.min, Vector2(v.x, v.y));
             e.max = glm::max(e.max, Vector2(v.x, v.y));
