@@ -325,7 +325,8 @@ struct PixelRect {
 // What one renderer looked like when the kept screen was last drawn.
 struct ScreenRecord {
     const MeshRenderer* renderer = nullptr;
-    std::uint64_t signature = 0; // pose, mesh and its shape, materials and what they show, order
+    std::uint64_t signature = 0;       // pose, mesh and its shape, materials and what they show, order
+    std::uint64_t shadowSignature = 0; // what its shadow depends on: pose, shape, its casting
     const Mesh* mesh = nullptr;
     std::uint64_t shapeVersion = 0;
     Bounds local;   // around every vertex and the mesh's own bounds
@@ -471,6 +472,19 @@ PixelRect ChangedArea(Camera& camera, const RenderTexture& target, std::uint64_t
                 h.Mix(kept.frame);
         }
         record.signature = h.value;
+        // The default caster pass reads positions only; a shader's own may read its material.
+        Fnv1a shadow;
+        shadow.Mix(m);
+        shadow.Mix(mesh);
+        shadow.Mix(record.shapeVersion);
+        shadow.Mix(r->GetGameObject().Layer());
+        shadow.Mix(r->CastShadows());
+        for (const auto& material : r->SharedMaterials()) {
+            shadow.Mix(material.get());
+            const Shader* shader = material ? material->GetShader().get() : nullptr;
+            if (shader && shader->FindPass("ShadowCaster") >= 0) shadow.Mix(material->AppearanceVersion());
+        }
+        record.shadowSignature = shadow.value;
         record.world = record.local.Transformed(m);
         if (mesh && (camera.CullingMask() & (1u << r->GetGameObject().Layer())))
             record.rect = ScreenRectOf(record.world, viewProjection, viewport);
@@ -487,18 +501,21 @@ PixelRect ChangedArea(Camera& camera, const RenderTexture& target, std::uint64_t
         // What changed, where it was and where it is; the boxes of changed shadow casters.
         auto& casters = kept.changedCasters;
         casters.clear();
-        auto changed = [&](const ScreenRecord& r) {
+        auto changed = [&](const ScreenRecord& r, bool shadowChanged) {
             dirty.Add(r.rect);
-            if (r.caster) casters.push_back(r.world);
+            if (r.caster && shadowChanged) casters.push_back(r.world);
         };
         std::size_t i = 0, j = 0;
         while (i < last.size() || j < now.size()) {
             if (j == now.size() || (i < last.size() && last[i].renderer < now[j].renderer)) {
-                changed(last[i++]);
+                changed(last[i++], true);
             } else if (i == last.size() || now[j].renderer < last[i].renderer) {
-                changed(now[j++]);
+                changed(now[j++], true);
             } else {
-                if (last[i].signature != now[j].signature) changed(last[i]), changed(now[j]);
+                // A change of colour or texture alone leaves its shadow as it was.
+                const bool shadow =
+                    last[i].shadowSignature != now[j].shadowSignature || last[i].caster != now[j].caster;
+                if (last[i].signature != now[j].signature) changed(last[i], shadow), changed(now[j], shadow);
                 ++i, ++j;
             }
         }

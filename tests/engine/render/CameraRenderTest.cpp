@@ -586,8 +586,21 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
         render::SetIncrementalRedraw(true);
         const Image whole = Graphics::ReadPixels(*system.LastSceneTarget());
         EXPECT_EQ(kept.pixels, whole.pixels) << step.change << " (" << fraction << " of the picture redrawn)";
-        if (std::string_view(step.change).starts_with("nothing")) EXPECT_EQ(fraction, 0.0) << step.change;
-        if (std::string_view(step.change) == "the camera moved") EXPECT_EQ(fraction, 1.0);
+        if (std::string_view(step.change).starts_with("nothing")) {
+            EXPECT_EQ(fraction, 0.0) << step.change;
+        }
+        if (std::string_view(step.change) == "the camera moved") {
+            EXPECT_EQ(fraction, 1.0);
+        }
+        if (std::string_view(step.change) == "the jelly's colour") {
+            // Only the jelly itself: its shadow stays as it was (a pixel of rounding each side).
+            Vector2 min, max;
+            ASSERT_TRUE(ProjectToNdc(jelly->GetBounds(),
+                                     camera->ProjectionMatrix() * camera->WorldToCameraMatrix(), min, max));
+            const double side = system.LastSceneTarget()->Width();
+            const double own = ((max.x - min.x) * 0.5 * side + 6.0) * ((max.y - min.y) * 0.5 * side + 6.0);
+            EXPECT_LE(fraction, own / (side * side));
+        }
     }
     const render::RedrawCounts& after = render::KeptScreenRedraws();
     EXPECT_GE(after.partial - before.partial, 6u) << "most changes redraw a part of the picture";
