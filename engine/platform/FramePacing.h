@@ -46,6 +46,16 @@ public:
         return {FrameAction::Sleep, std::min({in.secondsUntilTimer, in.secondsUntilWake, MaxSleepSeconds,
                                               HeartbeatSeconds - in.secondsSinceFrame})};
     }
+
+    // When a frame limiter lets the next frame start (a display without vsync): one period after the
+    // last frame's start time, not after this frame's end, so that a frame a little late is made
+    // up by the next and the rate holds while frames take less than a period on average. A loop
+    // more than a period behind (a long frame, a sleep) starts again from `now` instead of
+    // racing to catch up.
+    static double NextFrameStart(double lastStart, double now, double period) {
+        const double next = lastStart + period;
+        return next < now - period ? now : next;
+    }
 };
 
 } // namespace jm

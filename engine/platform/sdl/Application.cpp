@@ -124,12 +124,13 @@ private:
     void PointerUp(int id, const Vector2& p);
     int TouchSlot(SDL_FingerID finger, bool create);
     void SetUpVsync();
-    void LimitFrame(std::uint64_t frameStart);
+    void LimitFrame();
 
     Image shot_;               // the last frame, when a screenshot is wanted
     bool captureNext_ = false; // read the next presented frame into shot_
     double frequency_ = 1.0;   // performance counter ticks per second
     std::uint64_t last_ = 0;   // the counter at the start of the previous frame
+    double frameStart_ = 0.0;  // seconds: when the frame limiter let the last frame start
     long frame_ = 0;           // frames run so far
 
     const AppConfig& config_;
@@ -416,10 +417,12 @@ void SdlPlatform::SetUpVsync() {
     if (!vsync_) Log::Info("platform: no vsync here; frames are paced to %d per second", rate);
 }
 
-void SdlPlatform::LimitFrame(std::uint64_t frameStart) {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+void SdlPlatform::LimitFrame() {
+    auto seconds = [this] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency_; };
+    const double now = seconds();
     if (vsync_ && !limiter_) {
+        const double elapsed = now - frameStart_;
+        frameStart_ = now;
         // A swap that does not wait (an occluded window, a driver that ignores the interval) shows
         // as frames far shorter than the refresh period: then the limiter takes over.
         shortFrames_ = elapsed < period_ * 0.5 ? shortFrames_ + 1 : 0;
@@ -430,11 +433,9 @@ void SdlPlatform::LimitFrame(std::uint64_t frameStart) {
         return;
     }
     if (!limiter_) return;
-    while (elapsed < period_) {
-        const double left = period_ - elapsed;
+    frameStart_ = FramePacing::NextFrameStart(frameStart_, now, period_);
+    for (double left = frameStart_ - now; left > 0.0; left = frameStart_ - seconds())
         if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
-        elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
-    }
 }
 
 void SdlPlatform::Begin(std::function<void(Scene&, Platform&)>& build) {
@@ -499,7 +500,7 @@ bool SdlPlatform::Frame() {
     if (pacing && renderer_.SceneChanged()) lastChange_ = SDL_GetPerformanceCounter();
     if (haptics_) haptics_->Update(SDL_GetTicks64());
 #if !defined(__EMSCRIPTEN__)
-    if (draw) LimitFrame(now); // the browser paces frames itself
+    if (draw) LimitFrame(); // the browser paces frames itself
 #endif
     return true;
 }

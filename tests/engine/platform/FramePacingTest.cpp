@@ -1,5 +1,6 @@
 #include "engine/platform/FramePacing.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace jm {
@@ -63,6 +64,24 @@ TEST(FramePacingTest, TheSleepEndsInTimeForTheNextTimerWakeOrHeartbeat) {
     in = Still();
     in.secondsUntilTimer = Never;
     EXPECT_DOUBLE_EQ(FramePacing::Decide(in).sleepSeconds, FramePacing::MaxSleepSeconds);
+}
+
+TEST(FramePacingTest, TheLimiterHoldsTheRateWhileFramesTakeLessThanAPeriodOnAverage) {
+    constexpr double Period = 1.0 / 60.0;
+    // Frames of 12 ms and 20 ms in turn (16 ms on average): each starts one period after the last
+    // one's start, the late ones made up by the next, so 60 frames take one second.
+    double start = 0.0, now = 0.0;
+    for (int frame = 0; frame < 60; ++frame) {
+        now += frame % 2 ? 0.020 : 0.012;
+        start = FramePacing::NextFrameStart(start, now, Period);
+        now = std::max(now, start); // the limiter waits until then
+    }
+    EXPECT_NEAR(now, 60 * Period, 0.004);
+
+    // More than a period behind (a long frame, a sleep): the next frame starts now, no burst of
+    // frames to catch up.
+    EXPECT_DOUBLE_EQ(FramePacing::NextFrameStart(1.0, 1.1, Period), 1.1);
+    EXPECT_DOUBLE_EQ(FramePacing::NextFrameStart(1.0, 1.0 + 1.5 * Period, Period), 1.0 + Period);
 }
 
 } // namespace
