@@ -42,6 +42,13 @@ RenderQualityTier Step(RenderQualityTier tier, int by) {
     return static_cast<RenderQualityTier>(std::clamp(static_cast<int>(tier) + by, 0, 2));
 }
 
+// How many times the pixels of `tier` the next tier up shades (its scene drawn at a larger scale).
+double StepUpPixels(RenderQualityTier tier) {
+    const float from = RenderQuality::SettingsOf(tier).sceneScale;
+    const float to = RenderQuality::SettingsOf(Step(tier, +1)).sceneScale;
+    return from > 0.0f ? std::max(1.0, static_cast<double>(to / from) * (to / from)) : 1.0;
+}
+
 } // namespace
 
 // --- governor ---
@@ -73,7 +80,10 @@ RenderQualityTier RenderQualityGovernor::OnFrame(double seconds) {
             tier_ = Step(tier_, -1);
             sinceDown_ = 0.0;
         }
-    } else if (mean < FastFraction * period_ && sinceDown_ >= HoldAfterDownSeconds) {
+    } else if (mean * StepUpPixels(tier_) < FastFraction * period_ && sinceDown_ >= HoldAfterDownSeconds) {
+        // The next tier up must fit with its frames as much longer as it has more pixels to shade:
+        // else a screen that is cheap at a small scale (little moving) raises it, and the next
+        // busy screen drops it again, a stall at each change.
         if (++fastWindows_ >= 2 && tier_ != RenderQualityTier::High) {
             tier_ = Step(tier_, +1);
             fastWindows_ = 0;

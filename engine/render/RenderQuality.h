@@ -33,6 +33,7 @@ public:
     static constexpr double WindowSeconds = 1.5;         // frame time is judged over this much real time
     static constexpr double SlowFraction = 1.25;         // mean frame above 1.25 periods: step down
     static constexpr double FastFraction = 0.6;          // mean below 0.6 periods (two windows): step up
+                                                         // (scaled by the next tier's extra pixels)
     static constexpr double HoldAfterDownSeconds = 15.0; // no step up this long after a step down
 
     RenderQualityGovernor(RenderQualityTier start, double framePeriodSeconds);

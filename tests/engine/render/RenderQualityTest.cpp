@@ -87,9 +87,19 @@ TEST(RenderQualityTest, FastFramesStepUpOnlyAfterTheHoldAndTwoWindows) {
     // Quick frames right after the step down: held at Low.
     EXPECT_EQ(Feed(governor, 0.005, RenderQualityGovernor::HoldAfterDownSeconds - 1.0),
               RenderQualityTier::Low);
-    // Past the hold, two quick windows in a row raise it one step, then two more the next.
-    EXPECT_EQ(Feed(governor, 0.005, 4.0), RenderQualityTier::Medium);
-    EXPECT_EQ(Feed(governor, 0.005, 3.1), RenderQualityTier::High);
+    // Past the hold, frames quick at Low's scale but not with Medium's extra pixels keep it at
+    // Low (a screen where little moves is cheap there, and the next busy one would drop it again).
+    const double pixels = 1.0 / (RenderQuality::SettingsOf(RenderQualityTier::Low).sceneScale *
+                                 RenderQuality::SettingsOf(RenderQualityTier::Low).sceneScale);
+    EXPECT_EQ(Feed(governor, 0.9 * RenderQualityGovernor::FastFraction * Period, 6.0),
+              RenderQualityTier::Low);
+    // Two quick enough windows in a row raise it one step, then two more the next (Medium and
+    // High draw the same pixels).
+    // (Three windows' worth: the first may have begun with the slower frames.)
+    EXPECT_EQ(Feed(governor, 0.9 * RenderQualityGovernor::FastFraction * Period / pixels, 4.6),
+              RenderQualityTier::Medium);
+    EXPECT_EQ(Feed(governor, 0.9 * RenderQualityGovernor::FastFraction * Period, 4.6),
+              RenderQualityTier::High);
 
     // A load that is slow at one tier and quick at the next changes it once per hold, not every window.
     RenderQualityGovernor flip(RenderQualityTier::High, Period);
