@@ -188,6 +188,20 @@ bool SharedDepthHolds(const Shader& shader) {
     return any;
 }
 
+// Whether every pass of `shader` that draws colour can draw a second layer in the same draw
+// (@layered), the others laying down depth the layer above shares: a layer over a layer of it then
+// needs no draw of its own.
+bool DrawsLayersTogether(const Shader& shader) {
+    bool any = false;
+    for (int pass = 0; pass < shader.PassCount(); ++pass) {
+        const RenderState& state = shader.PassState(pass);
+        if (shader.PassName(pass) == "ShadowCaster" || state.sharedDepth) continue;
+        if (!state.layered) return false;
+        any = true;
+    }
+    return any;
+}
+
 bool IsShadowCaster(const MeshRenderer& r, const Scene& scene, const Light& light) {
     return &r.GetScene() == &scene && r.CastShadows() &&
            (light.CullingMask() & (1u << r.GetGameObject().Layer())) && r.GetMesh();
@@ -730,22 +744,35 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
         return a.order < b.order;
     });
 
+    // `upper` is the next layer over the same mesh as `lower`, with the same shader.
+    auto layeredOver = [](const DrawItem* lower, const DrawItem& upper) {
+        return lower && lower->renderer == upper.renderer && lower->mesh == upper.mesh &&
+               lower->submesh == upper.submesh && lower->shader == upper.shader &&
+               SharedDepthHolds(*upper.shader);
+    };
     frontFaceMirrored = -1;
     const DrawItem* previous = nullptr; // the item drawn last, when it laid down all its shared depth
-    for (const DrawItem& item : items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const DrawItem& item = items[k];
         if (!item.mesh->PrepareDraw()) continue;
         const Matrix4x4 m = item.renderer->GetTransform().LocalToWorldMatrix();
         SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
-        const bool layered = previous && previous->renderer == item.renderer && previous->mesh == item.mesh &&
-                             previous->submesh == item.submesh && previous->shader == item.shader &&
-                             SharedDepthHolds(*item.shader);
+        const bool layered = layeredOver(previous, item);
+        // The layer above this one, drawn in this one's draws when its shader can.
+        const DrawItem* over =
+            k + 1 < items.size() && layeredOver(&item, items[k + 1]) && DrawsLayersTogether(*item.shader)
+                ? &items[k + 1]
+                : nullptr;
         bool laid = true; // every shared-depth pass drawn (or already there)
         for (int pass = 0; pass < item.shader->PassCount(); ++pass) {
             if (item.shader->PassName(pass) == "ShadowCaster") continue;
-            const bool sharedDepth = item.shader->PassState(pass).sharedDepth;
-            if (layered && sharedDepth) continue;
-            if (!item.shader->Bind(pass, item.material)) {
-                laid = laid && !sharedDepth;
+            const RenderState& state = item.shader->PassState(pass);
+            if (layered && state.sharedDepth) continue;
+            const bool bound = over && state.layered
+                                   ? item.shader->BindLayers(pass, item.material, over->material)
+                                   : item.shader->Bind(pass, item.material);
+            if (!bound) {
+                laid = laid && !state.sharedDepth;
                 continue;
             }
             item.shader->SetObjectMatrices(m);
@@ -753,6 +780,10 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
             Graphics::CountDrawCall();
         }
         previous = laid ? &item : nullptr;
+        if (over) {
+            ++k; // drawn with this one
+            previous = laid ? over : nullptr;
+        }
     }
     SetMirrored(false);
     glBindVertexArray(0);

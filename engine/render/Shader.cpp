@@ -403,8 +403,15 @@ ShaderProgram* Shader::Program(int passIndex) {
         if (const auto bracket = uname.find('['); bracket != std::string::npos) uname.resize(bracket);
         if (uname.rfind("gl_", 0) == 0) continue;
         ProgramUniform u;
-        u.id = PropertyToID(uname);
         u.location = glGetUniformLocation(program, uname.c_str());
+        u.layers = uname == "jm_Layers";
+        // The upper layer's values go by the names the layer under it uses.
+        constexpr std::string_view overPrefix = "jm_Over";
+        if (uname.size() > overPrefix.size() && uname.starts_with(overPrefix)) {
+            u.over = true;
+            uname.erase(0, overPrefix.size());
+        }
+        u.id = PropertyToID(uname);
         u.type = type;
         if (u.location < 0) continue;
         if (u.id == IdObjectToWorld()) prog.objectToWorld = u.location;
@@ -445,6 +452,15 @@ const Texture* TextureFor(int id, const Material* material, int overrideId, cons
 } // namespace
 
 bool Shader::Bind(int passIndex, const Material* material, int overrideId, const Texture* overrideTexture) {
+    return BindValues(passIndex, material, nullptr, overrideId, overrideTexture);
+}
+
+bool Shader::BindLayers(int passIndex, const Material* material, const Material* over) {
+    return BindValues(passIndex, material, over, -1, nullptr);
+}
+
+bool Shader::BindValues(int passIndex, const Material* under, const Material* over, int overrideId,
+                        const Texture* overrideTexture) {
     ShaderProgram* prog = Program(passIndex);
     bound_ = prog;
     if (!prog) return false;
@@ -452,6 +468,12 @@ bool Shader::Bind(int passIndex, const Material* material, int overrideId, const
 
     for (const ProgramUniform& u : prog->uniforms) {
         if (u.location == prog->objectToWorld || u.location == prog->worldToObject) continue;
+        if (u.layers) {
+            glUniform1i(u.location, over ? 2 : 1);
+            continue;
+        }
+        // A single layer's draw never shows its jm_Over values; they are its own.
+        const Material* material = u.over && over ? over : under;
         if (u.unit >= 0) {
             const bool shadow = u.type == GL_SAMPLER_2D_SHADOW;
             const Texture* t = TextureFor(u.id, material, overrideId, overrideTexture, *this, shadow);

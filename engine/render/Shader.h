@@ -14,6 +14,8 @@
 //   @blend SrcAlpha OneMinusSrcAlpha One OneMinusSrcAlpha     blits draw the pass they are given)
 //   @zwrite on|off   @ztest lequal|less|equal|always|...   @cull back|front|off
 //   @colormask rgba|rgb|none
+//   @layered                             the pass can draw a second material's layer over the
+//                                        first in the same draw (see RenderState::layered)
 //   @vertex                              GLSL of the vertex stage (optional for blit passes: the
 //   ...                                  full-screen triangle then sets `in vec2 v_UV`)
 //   @fragment                            GLSL of the fragment stage
@@ -96,6 +98,12 @@ struct RenderState {
     // its pose alone, never from the material. A second material layered over the same mesh right
     // after the first then skips it: the first one's pass laid down the very same depth.
     bool sharedDepth = false;
+    // "@layered": the pass can draw the layer of the material right above its own (the next
+    // material of the same renderer, same mesh and shader) in the same draw, blended over its own in
+    // the shader as the second draw would have blended it. Its uniforms named jm_Over<name> take the
+    // upper material's value of <name> (jm_Over_MainTex, jm_Over_Color), and jm_Layers says how
+    // many layers this draw has (1 or 2).
+    bool layered = false;
 };
 
 class Material;
@@ -151,6 +159,8 @@ public:
     // False when the pass cannot be used (it is then not drawn).
     bool Bind(int pass, const Material* material, int overrideId = -1,
               const Texture* overrideTexture = nullptr);
+    // The same for a @layered pass drawing `over`'s layer over `material`'s in one draw.
+    bool BindLayers(int pass, const Material* material, const Material* over);
     // Sets the per-object matrices of the bound pass.
     void SetObjectMatrices(const Matrix4x4& objectToWorld);
 
@@ -158,6 +168,8 @@ private:
     struct Pass;
     Shader();
     ShaderProgram* Program(int pass);
+    bool BindValues(int pass, const Material* material, const Material* over, int overrideId,
+                    const Texture* overrideTexture);
 
     std::string name_;
     int queue_ = RenderQueue::Geometry;

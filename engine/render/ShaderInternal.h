@@ -17,6 +17,8 @@ struct ProgramUniform {
     int unit = -1;            // samplers: texture unit
     int texelSizeOf = -1;     // "<tex>_TexelSize": the sampler property it describes
     bool scaleOffset = false; // "<tex>_ST"
+    bool over = false;        // "jm_Over<name>": the upper layer's value of <name> (id is <name>'s)
+    bool layers = false;      // "jm_Layers": how many layers the draw has
 };
 
 struct ShaderProgram {

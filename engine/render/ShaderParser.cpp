@@ -221,6 +221,7 @@ bool ShaderParser::ParseState(const std::string& directive, const std::vector<st
     }
     if (directive == "@zwrite") return onOff(s.zWrite);
     if (directive == "@sharedepth") return w.size() == 1 && (s.sharedDepth = true);
+    if (directive == "@layered") return w.size() == 1 && (s.layered = true);
     if (directive == "@ztest") return w.size() == 2 && ParseCompare(w[1], s.zTest);
     if (directive == "@cull") {
         if (w.size() != 2) return false;

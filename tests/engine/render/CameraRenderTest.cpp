@@ -396,9 +396,10 @@ TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) 
 
 // What a sleeping loop asks after each frame: did anything the cameras draw change?
 // A second material layered over the same mesh (a jelly's painted layer over its body) reuses the
-// depth its first layer's depth-only pass laid down: one draw fewer, and the very picture that two
-// renderers drawing the layers at the same place give.
-TEST_F(CameraRender, ALayeredMaterialReusesTheDepthOfTheLayerUnderIt) {
+// depth its first layer's depth-only pass laid down and is drawn in the same draw as that layer: two
+// draws in place of four, and the picture that two renderers drawing the layers at the same place
+// give (the shader blends the layers in floats, the second draw's blend rounded to bytes first).
+TEST_F(CameraRender, ALayeredMaterialReusesTheDepthAndTheDrawOfTheLayerUnderIt) {
     auto layer = [](Color colour, float opacity) {
         auto material = Material::Create("Standard");
         material->SetMainColor(colour);
@@ -430,9 +431,13 @@ TEST_F(CameraRender, ALayeredMaterialReusesTheDepthOfTheLayerUnderIt) {
     const Image layered = picture(true, layeredDraws);
     const Image separate = picture(false, separateDraws);
     EXPECT_EQ(separateDraws, 4u) << "two layers of a depth pass and a forward pass";
-    EXPECT_EQ(layeredDraws, 3u);
+    EXPECT_EQ(layeredDraws, 2u);
     EXPECT_NE(PixelAt(layered, 24, 24), PixelAt(layered, 1, 1)) << "the blob is drawn";
-    EXPECT_EQ(layered.pixels, separate.pixels);
+    ASSERT_EQ(layered.pixels.size(), separate.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < layered.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<int>(layered.pixels[i]) - separate.pixels[i]));
+    EXPECT_LE(worst, 1) << "the layers blend as two draws blend them";
 }
 
 TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
