@@ -104,6 +104,8 @@ void Fluid::Start() {
 
 void Fluid::OnDestroy() {
     ReleaseBuffers();
+    spareVelocity_.reset();
+    spareColours_.reset();
 }
 
 Task Fluid::QualityLoop() {
@@ -146,8 +148,16 @@ void Fluid::LevelStart() {
     mesh.Reset();
     injection = false;
     input = Vector2(0.0f);
+    KeepCpuBuffersAside();
     ReleaseBuffers();
     _shaderSheet = NewSheet();
+    // The CPU solver's buffers are made now, while the level loads, not when the syringe first
+    // touches a piece (tens of megabytes faulted in: a stall mid-play).
+    if (const int resolution = FluidGrid::For(_resolution).resolution;
+        _compute && !GlBackend() && !SparesFit(resolution)) {
+        TakeCpuBuffers(resolution);
+        KeepCpuBuffersAside();
+    }
 }
 
 // --- buffers -------------------------------------------------------------------------------------
@@ -178,13 +188,8 @@ void Fluid::PrepareNewTexture() {
     // Held here: it may be a colour buffer of ours that only the piece's material keeps.
     const std::shared_ptr<Texture> source = painted ? painted->MainTexture() : nullptr;
 
-    // The CPU solver's buffers of the last piece serve the next one of the same size, cleared: new
-    // ones of several megabytes each time the aim moves to another piece would fault in every page.
     GlComputeBackend* gl = GlBackend();
-    FinishPainting();
-    if (_colorRT1) _colorRT1->FlushPixelData();
-    std::unique_ptr<FluidVelocityBuffers> lastVelocity = gl ? nullptr : std::move(VFB::buffers);
-    std::unique_ptr<FluidColorBuffers> lastColours = gl ? nullptr : std::move(cpuColors_);
+    KeepCpuBuffersAside();
     ReleaseBuffers();
     _shaderSheet = NewSheet();
     if (!source) {
@@ -195,32 +200,50 @@ void Fluid::PrepareNewTexture() {
     }
 
     const int resolution = FluidGrid::For(_resolution).resolution;
-    if (lastVelocity && lastVelocity->Resolution() == resolution) {
-        for (ComputeTexture* t :
-             {&lastVelocity->V1, &lastVelocity->V2, &lastVelocity->V3, &lastVelocity->P1, &lastVelocity->P2})
-            t->Fill(Vector4(0.0f));
-        VFB::buffers = std::move(lastVelocity);
-    } else {
-        VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
-    }
-    FluidVelocityBuffers& b = *VFB::buffers;
     if (gl) {
+        VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
+        FluidVelocityBuffers& b = *VFB::buffers;
         for (ComputeTexture* t : {&b.V1, &b.V2, &b.V3, &b.P1, &b.P2})
             gl->Target(*t);
         _colorRT1 = NewColorBuffer(resolution);
         _colorRT2 = NewColorBuffer(resolution);
     } else {
-        if (lastColours && lastColours->colorRT1 && lastColours->colorRT2 &&
-            lastColours->colorRT1->Width() == resolution && lastColours->colorRT1->Height() == resolution) {
-            for (ComputeTexture* t : {lastColours->colorRT1.get(), lastColours->colorRT2.get()})
-                t->Fill(Vector4(0.0f));
-            cpuColors_ = std::move(lastColours);
-        } else {
-            cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);
-        }
+        TakeCpuBuffers(resolution);
         _colorRT1 = NewColorBuffer(resolution);
     }
     CopyInto(*source);
+}
+
+void Fluid::KeepCpuBuffersAside() {
+    if (GlBackend()) return; // the GL backend's buffers live on the GPU
+    FinishPainting();        // the worker may still be using them
+    // The piece's texture may still be due to read its last colours from them.
+    if (_colorRT1) _colorRT1->FlushPixelData();
+    if (VFB::buffers) spareVelocity_ = std::move(VFB::buffers);
+    if (cpuColors_) spareColours_ = std::move(cpuColors_);
+}
+
+bool Fluid::SparesFit(int resolution) const {
+    const FluidColorBuffers* c = spareColours_.get();
+    return spareVelocity_ && spareVelocity_->Resolution() == resolution && c && c->colorRT1 && c->colorRT2 &&
+           c->colorRT1->Width() == resolution && c->colorRT1->Height() == resolution;
+}
+
+void Fluid::TakeCpuBuffers(int resolution) {
+    // The spare buffers of the last piece serve the next one of the same size, cleared.
+    if (SparesFit(resolution)) {
+        for (ComputeTexture* t :
+             {&spareVelocity_->V1, &spareVelocity_->V2, &spareVelocity_->V3, &spareVelocity_->P1,
+              &spareVelocity_->P2, spareColours_->colorRT1.get(), spareColours_->colorRT2.get()})
+            t->Fill(Vector4(0.0f));
+        VFB::buffers = std::move(spareVelocity_);
+        cpuColors_ = std::move(spareColours_);
+        return;
+    }
+    spareVelocity_.reset(); // of another size: of no more use
+    spareColours_.reset();
+    VFB::buffers = std::make_unique<FluidVelocityBuffers>(resolution);
+    cpuColors_ = std::make_unique<FluidColorBuffers>(resolution);
 }
 
 void Fluid::CopyInto(const Texture& source) {

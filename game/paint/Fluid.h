@@ -163,6 +163,9 @@ private:
     void PrepareNewTexture();
     // Lets go of the current material and buffers (what the previous piece shows stays with it).
     void ReleaseBuffers();
+    void KeepCpuBuffersAside();
+    bool SparesFit(int resolution) const;
+    void TakeCpuBuffers(int resolution);
     // Fills the new colour buffer from the piece's current texture.
     void CopyInto(const Texture& source);
     void PaintFrame(float dt);
@@ -181,6 +184,10 @@ private:
     Vector2 _previousInput{0.0f};           // input of the previous painted frame
     std::shared_ptr<RenderTexture> _colorRT1, _colorRT2;
     std::unique_ptr<FluidColorBuffers> cpuColors_;
+    // The CPU solver's buffers while no piece uses them (between pieces and levels): the next piece
+    // of the same size takes them cleared, instead of faulting in new megabytes mid-play.
+    std::unique_ptr<FluidVelocityBuffers> spareVelocity_;
+    std::unique_ptr<FluidColorBuffers> spareColours_;
 
     // A CPU frame's inputs and its converted colour for the upload; the worker owns them between
     // Start and Wait.

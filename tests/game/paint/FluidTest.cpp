@@ -298,6 +298,40 @@ TEST_F(FluidTest, SwitchingPiecesKeepsTheirPaintingsAndLetsGoOfTheRest) {
     EXPECT_TRUE(paintingOfA.expired()) << "A shows the new buffer now";
 }
 
+// The CPU solver's buffers outlive a level start (made while the level loads, not at the first touch
+// of a piece): the next level's first piece takes them cleared, and the last piece of the level
+// before keeps its painting, though its colours were still waiting to go up when the level ended.
+TEST_F(FluidTest, TheSolverBuffersServeTheNextLevelAndTheLastPieceKeepsItsPainting) {
+    MeshRenderer* a = Piece("A");
+    fluid->SetMesh(a);
+    fluid->StartInjection(true, Red);
+    Frame(4);
+    render->SetEnabled(false); // the last frames' colours are not uploaded yet
+    Frame(4);
+    fluid->FinishPainting();
+    const std::vector<float> latest = Colour();
+    ASSERT_GT(Redness(latest, 16 * 32 + 16), 0.1f);
+    const Ref<ComputeTexture> velocity(&Fluid::VFB::buffers->V1);
+    const std::shared_ptr<Texture> paintingOfA = Shown(a);
+
+    GameManager::LevelStartAction.Raise();
+    fluid->SetMesh(Piece("B"));
+    fluid->StartInjection(false, Red);
+    Frame();
+    ASSERT_EQ(velocity.Get(), &Fluid::VFB::buffers->V1) << "the same buffers, not new ones";
+    for (std::size_t i = 0; i < velocity->FloatCount(); ++i)
+        ASSERT_EQ(velocity->Data()[i], 0.0f) << i;
+    const auto* shown = dynamic_cast<const RenderTexture*>(paintingOfA.get());
+    ASSERT_TRUE(shown);
+    const std::vector<float> kept = Graphics::ReadPixelsFloat(*shown);
+    ASSERT_EQ(kept.size(), latest.size());
+    float worst = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        worst = std::max(worst, std::fabs(kept[i] - latest[i]));
+    EXPECT_LT(worst, 1e-3f) << "A shows its last painting";
+    render->SetEnabled(true);
+}
+
 // Frames nobody draws (a thinned headless run) convert nothing for the GPU, yet whoever looks next
 // (a read, as the scripted player's; the piece left behind at a switch) sees the latest colour.
 TEST_F(FluidTest, UndrawnFramesStillLeaveTheLatestColourToWhoeverLooks) {
