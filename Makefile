@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test bench deps release debug asan format clean fuzz soak soak-drags web web-deps web-test web-bench autoplay
+.PHONY: play test test-native bench deps release debug asan format clean fuzz soak soak-drags web web-deps web-test web-bench autoplay
 
 deps:
 	@bash scripts/install-deps.sh
@@ -14,7 +14,10 @@ release: deps
 play: release
 	./build/release/app/jellymould $(ARGS)
 
-test: deps
+# Every test: the native ones, then the browser build's in headless Chromium.
+test: test-native web-test
+
+test-native: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
