@@ -5,6 +5,7 @@
 #include "engine/render/GraphicsDevice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,23 @@ void ClearDepthOne() {
     else
         glClearDepth(1.0);
 #endif
+}
+
+bool InvalidateScreen() {
+    // The default framebuffer names its buffers GL_COLOR and GL_DEPTH.
+    static const GLenum buffers[] = {GL_COLOR, GL_DEPTH};
+#if !defined(JM_GL_WEB)
+    static std::uint32_t checked = ~0u; // the context generation it was looked up in
+    static bool available = false;
+    if (checked != GraphicsDevice::Generation()) {
+        checked = GraphicsDevice::Generation();
+        available =
+            GraphicsDevice::IsGles() || ContextVersion() >= 43 || HasExtension("GL_ARB_invalidate_subdata");
+    }
+    if (!available) return false;
+#endif
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, buffers);
+    return true;
 }
 
 void LogErrors(const char* where) {

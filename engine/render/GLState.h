@@ -37,6 +37,10 @@ void SetCull(int mode); // 0 off, 1 back, 2 front
 void BindFramebuffer(unsigned int framebuffer);
 // The depth clear value 1 (glClearDepthf is not in desktop GL 3.3, glClearDepth not in GLES).
 void ClearDepthOne();
+// Tells the GL that the bound screen's colour and depth are about to be drawn over whole, so their
+// old contents need not be kept (a tiling GPU skips loading them, a software one touches no
+// memory). False where the context cannot (desktop GL before 4.3): clear instead.
+bool InvalidateScreen();
 // Logs GL errors raised since the last call (debug builds; `where` names the phase).
 void LogErrors(const char* where);
 

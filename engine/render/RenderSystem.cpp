@@ -156,7 +156,13 @@ void RenderSystem::RenderFrame(bool present) {
         c->RunAfterRenderCallbacks();
     }
     if (sceneTarget) {
-        clearScreen();
+        // The stretch covers every pixel (no blend, no depth test), the overlays test no depth:
+        // the screen's old contents are of no use.
+        if (Screen::Width() > 0 && Screen::Height() > 0) {
+            gl::BindFramebuffer(0);
+            glViewport(0, 0, Screen::Width(), Screen::Height());
+            if (!gl::InvalidateScreen()) clearScreen();
+        }
         Graphics::Blit(sceneTarget, nullptr);
     }
 

@@ -366,6 +366,11 @@ TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) 
     EXPECT_EQ(system.LastSceneTarget(), nullptr);
     const Image photoFull = Graphics::ReadPixels(*photo->TargetTexture());
     const Image low = frameAt(RenderQualityTier::Low);
+    // The screen's old contents are not cleared below full scale, only drawn over: none is left.
+    gl::BindFramebuffer(0);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(frameAt(RenderQualityTier::Low).pixels, low.pixels) << "a screen that showed something else";
     RenderQuality::SetTier(RenderQualityTier::High);
     const RenderTexture* target = system.LastSceneTarget();
     ASSERT_NE(target, nullptr);
