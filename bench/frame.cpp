@@ -8,7 +8,7 @@
 // before quality tiers: 4x multisampling, a 2048 shadow map drawn every frame, 12 soft-shadow taps
 // (the High tier). Prints both medians and their ratio, and what every thread's CPU time per frame
 // was (what the frame costs the machine, whatever else runs on it). Then the finishing sequence at
-// the auto tier: its longest frame.
+// the auto tier: its longest frame. And the interface alone over the colouring screen.
 
 #include "BenchReport.h"
 #include "engine/core/GameObject.h"
@@ -20,6 +20,7 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/sdl/HeadlessGL.h"
 #include "engine/render/ForwardRenderer.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
@@ -257,6 +258,31 @@ void BM_ColouringFrameAutoTier(benchmark::State& state) {
     RunColouring(state, RenderQuality::SettingsOf(*tier).msaaSamples, *tier, 1, label.c_str());
 }
 BENCHMARK(BM_ColouringFrameAutoTier)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
+
+// The interface alone over the colouring screen (the game panel's draws, each ending when the GPU
+// has finished them): the part of a frame that the scene's tier does not change.
+void BM_ColouringInterface(benchmark::State& state) {
+    const std::optional<RenderQualityTier> tier = AutoTier(state);
+    if (!tier) return;
+    ColouringRig rig(RenderQuality::SettingsOf(*tier).msaaSamples, *tier);
+    if (!rig.error.empty()) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    std::vector<double> draws;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        gl::BindFramebuffer(0); // the screen, as the game's overlay draws it
+        UiRenderer::Shared().RenderCanvases(*rig.scene, Width, Height);
+        Graphics::Finish();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        draws.push_back(seconds * 1000.0);
+    }
+    jm::bench::Figure("colouring screen interface alone, median", Median(draws), "ms");
+}
+BENCHMARK(BM_ColouringInterface)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 // The finishing sequence at the auto tier: from the finish press (photo, camera move, box closing
 // and opening, the photo card) until the level-end panel shows. Every frame is timed as above; the
