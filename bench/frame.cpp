@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <time.h>
@@ -242,6 +243,19 @@ std::optional<RenderQualityTier> AutoTier(benchmark::State& state) {
     return RenderQuality::ChooseForDevice(GraphicsDevice::RendererName(), GraphicsDevice::IsGles());
 }
 
+// The game's scene at the auto tier, its context made with that tier's samples; null when it cannot
+// be made (the state says why).
+std::unique_ptr<ColouringRig> AutoTierRig(benchmark::State& state) {
+    const std::optional<RenderQualityTier> tier = AutoTier(state);
+    if (!tier) return nullptr;
+    auto rig = std::make_unique<ColouringRig>(RenderQuality::SettingsOf(*tier).msaaSamples, *tier);
+    if (!rig->error.empty()) {
+        state.SkipWithError(rig->error.c_str());
+        return nullptr;
+    }
+    return rig;
+}
+
 // The settings before quality tiers: 4x multisampling, a 2048 map drawn whole every frame, 12 taps.
 void BM_ColouringFrameBeforeTiers(benchmark::State& state) {
     render::SetShadowMapReuse(false);
@@ -262,13 +276,9 @@ BENCHMARK(BM_ColouringFrameAutoTier)->Unit(benchmark::kMillisecond)->UseManualTi
 // The interface alone over the colouring screen (the game panel's draws, each ending when the GPU
 // has finished them): the part of a frame that the scene's tier does not change.
 void BM_ColouringInterface(benchmark::State& state) {
-    const std::optional<RenderQualityTier> tier = AutoTier(state);
-    if (!tier) return;
-    ColouringRig rig(RenderQuality::SettingsOf(*tier).msaaSamples, *tier);
-    if (!rig.error.empty()) {
-        state.SkipWithError(rig.error.c_str());
-        return;
-    }
+    const std::unique_ptr<ColouringRig> made = AutoTierRig(state);
+    if (!made) return;
+    ColouringRig& rig = *made;
     std::vector<double> draws;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -288,13 +298,9 @@ BENCHMARK(BM_ColouringInterface)->Unit(benchmark::kMillisecond)->UseManualTime()
 // and opening, the photo card) until the level-end panel shows. Every frame is timed as above; the
 // longest is the hitch a player would see.
 void BM_FinishingSequence(benchmark::State& state) {
-    const std::optional<RenderQualityTier> tier = AutoTier(state);
-    if (!tier) return;
-    ColouringRig rig(RenderQuality::SettingsOf(*tier).msaaSamples, *tier);
-    if (!rig.error.empty()) {
-        state.SkipWithError(rig.error.c_str());
-        return;
-    }
+    const std::unique_ptr<ColouringRig> made = AutoTierRig(state);
+    if (!made) return;
+    ColouringRig& rig = *made;
     GamePanelController* panel = rig.objects.panels.gamePanel;
     UI_Panel_LevelEnd* end = rig.objects.panels.levelEndPanel;
     if (!panel || !end) {
