@@ -22,11 +22,13 @@ void UiDrawList::AddQuad(const UiQuad& q) {
         !textured || batches_.empty() || batches_.back().texture == 0 || batches_.back().texture == q.texture;
     const bool sameClip = !batches_.empty() && batches_.back().clipped == clipped_ &&
                           (!clipped_ || batches_.back().clip == clip_);
-    if (batches_.empty() || !sameClip || !sameTexture) {
+    const bool plain = q.content == UiContent::Solid;
+    if (batches_.empty() || !sameClip || !sameTexture || batches_.back().plain != plain) {
         UiBatch b;
         b.texture = textured ? q.texture : 0;
         b.clipped = clipped_;
         b.clip = clip_;
+        b.plain = plain;
         b.firstIndex = static_cast<std::uint32_t>(indices_.size());
         batches_.push_back(b);
     } else if (textured) {

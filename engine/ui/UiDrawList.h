@@ -42,6 +42,9 @@ struct UiBatch {
     UiRect clip; // screen pixels, when clipped
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
+    // Every quad a plain colour (no sprite, glyph or icon): drawn by a program that reads no
+    // texture. Most of a screen's interface pixels are such panels and their soft shadows.
+    bool plain = true;
 };
 
 // One quad as a Graphic describes it.

@@ -79,9 +79,16 @@ void main() {
     float unitsPerPixel = max(0.7071 * length(vec2(length(dFdx(p)), length(dFdy(p)))), 1e-5);
     vec2 iconTexel = v_UV * u_IconSize;
     float texelsPerPixel = max(0.7071 * length(vec2(length(dFdx(iconTexel)), length(dFdy(iconTexel)))), 1e-5);
+#if defined(JM_UI_PLAIN)
+    // Plain-colour quads only (content 0): a software rasteriser would read every texture for
+    // every pixel, whatever the branch.
+    vec4 mainSample = vec4(1.0);
+    float glyphSample = 1.0, iconSample = 1.0;
+#else
     vec4 mainSample = texture(u_Main, v_UV);
     float glyphSample = texture(u_Glyphs, v_UV).r;
     float iconSample = texture(u_Icons, v_UV).r;
+#endif
 
     int shape = int(v_Mode.x + 0.5);
     int content = int(v_Mode.y + 0.5);
@@ -154,6 +161,7 @@ UiRenderer& UiRenderer::Shared() {
 void UiRenderer::Release() {
     // Runs while the old context is still current.
     program_.Release();
+    plainProgram_.Release();
     geometry_.Release();
     glyphTexture_.reset();
     iconTexture_.reset();
@@ -181,6 +189,13 @@ bool UiRenderer::Prepare() {
         Log::Error("ui: canvas shader: %s failed: %s", failedStep, log.c_str());
         return false;
     }
+    if (!plainProgram_.Build(ShaderHeader(true) + VertexSource,
+                             ShaderHeader(false) + "#define JM_UI_PLAIN 1\n" + FragmentSource, log,
+                             failedStep)) {
+        Log::Error("ui: plain canvas shader: %s failed: %s", failedStep, log.c_str());
+        return false;
+    }
+    plainViewportLoc_ = plainProgram_.Location("u_Viewport");
     program_.SetInt(program_.Location("u_Main"), 0);
     program_.SetInt(program_.Location("u_Glyphs"), 1);
     program_.SetInt(program_.Location("u_Icons"), 2);
@@ -226,6 +241,7 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
     const unsigned int white = WhiteTexture()->NativeTexture();
 
     program_.SetVector2(viewportLoc_, static_cast<float>(width), static_cast<float>(height));
+    plainProgram_.SetVector2(plainViewportLoc_, static_cast<float>(width), static_cast<float>(height));
     gl::SetViewport(0, 0, width, height);
     static const RenderState state = CanvasState();
     ApplyRenderState(state);
@@ -253,9 +269,11 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
             gl::SetScissor(false);
             scissor = false;
         }
-        // Batches without sprites bind white: the shader samples every unit, whatever it uses.
+        const GpuProgram& program = b.plain ? plainProgram_ : program_;
+        program.Use();
+        // Batches without sprites bind white: the full shader samples every unit, whatever it uses.
         const unsigned int texture = b.texture ? b.texture : white;
-        if (texture != bound) {
+        if (!b.plain && texture != bound) {
             gl::BindTexture(0, texture);
             bound = texture;
         }

@@ -42,10 +42,11 @@ private:
 
     UiDrawList list_;
     std::uint32_t generation_ = 0;
-    GpuProgram program_;
+    GpuProgram program_;      // every kind of quad
+    GpuProgram plainProgram_; // plain-colour quads only: reads no texture
     DynamicGeometry geometry_;
     std::shared_ptr<R8Texture> glyphTexture_, iconTexture_;
-    int viewportLoc_ = -1;
+    int viewportLoc_ = -1, plainViewportLoc_ = -1;
     std::uint64_t glyphVersion_ = 0;
     bool failed_ = false;
     bool releaseHooked_ = false;

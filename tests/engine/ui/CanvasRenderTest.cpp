@@ -117,5 +117,43 @@ TEST_F(CanvasRender, TextDrawsInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
 }
 
+// Plain-colour panels and textured elements in turn (a panel, text on it, a panel over part of the
+// text): each is drawn in its order with its own program, the text read from its atlas.
+TEST_F(CanvasRender, PlainPanelsAndTextInTurnKeepTheirOrder) {
+    RectTransform* under = Box("under", {0.5f, 0.5f}, {1000, 400}); // x 4..104, y 76..116
+    UiImage* panel = under->GetGameObject().GetComponent<UiImage>();
+    panel->color = Color::Clear(); // not there at first
+    RectTransform* rt = CreateUiObject(scene, "label", root);
+    rt->Place({0.5f, 0.5f}, {900, 300}); // x 9..99, y 81..111
+    auto* t = rt->GetGameObject().AddComponent<Text>();
+    ASSERT_TRUE(t->font) << "fonts-comfortaa is not installed";
+    t->SetText("Jelly");
+    t->fontSize = 200;
+    t->color = Color::White();
+    // The right half of the text's pixels more than half covered: alone, and over a panel.
+    auto letters = [&](bool overPanel) {
+        int n = 0;
+        for (int y = 81; y < 111; ++y)
+            for (int x = 54; x < 99; ++x)
+                n += (overPanel ? At(x, y).r : At(x, y).a) > 128;
+        return n;
+    };
+    Render();
+    const int alone = letters(false);
+    ASSERT_GT(alone, 10);
+    EXPECT_LT(alone, 45 * 30 / 5) << "letters from the glyph atlas, not blocks";
+
+    panel->color = {0, 0, 1, 1};
+    RectTransform* over = Box("over", {0, 0.5f}, {540, 400}); // over the left half of the text
+    over->GetGameObject().GetComponent<UiImage>()->color = {1, 0, 0, 1};
+    Render();
+    for (int y = 76; y < 116; ++y)
+        for (int x = 0; x < 54; ++x)
+            ASSERT_EQ(At(x, y), (Color32{255, 0, 0, 255}))
+                << "the last panel covers the text at " << x << ", " << y;
+    EXPECT_EQ(letters(true), alone) << "the same letters over the first panel";
+    EXPECT_EQ(At(100, 80), (Color32{0, 0, 255, 255})) << "the first panel beside the text";
+}
+
 } // namespace
 } // namespace jm::test
