@@ -22,6 +22,7 @@
 #include "engine/render/ForwardRenderer.h"
 #include "engine/render/GLState.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
@@ -139,7 +140,12 @@ struct ColouringRig {
             container.currentPieceType = piece->PieceType();
             (*place)->OnTriggerEnter(*collider);
         }
-        Frames(60); // the pieces' landing wobbles and sparkles die down
+        // The pieces' landing wobbles and sparkles die down: the pieces settle a second or two
+        // after they land, and a player colours for minutes after that.
+        if (!Settle(*pieces)) {
+            error = "the pieces never settled";
+            return;
+        }
         if (SyringeController* s = assets->dependencyContainer.syringeController.Get()) {
             syringe = &s->GetTransform();
             syringeHome = (*pieces)[0]->GetTransform().Position() + Vector3(0.0f, 0.6f, 0.0f);
@@ -174,6 +180,26 @@ struct ColouringRig {
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             Frame();
+    }
+    // Runs frames until no piece has changed its shape for a second, two seconds at least (a
+    // piece starts to wobble only once it has snapped into its place) and ten at most.
+    bool Settle(const JellyPieceList& pieces) {
+        std::vector<std::uint64_t> shapes(pieces.size(), 0);
+        for (int frame = 0, still = 0; frame < 600; ++frame) {
+            Frame();
+            bool changed = false;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const auto* renderer =
+                    pieces[i] ? pieces[i]->GetGameObject().GetComponent<MeshRenderer>() : nullptr;
+                const Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
+                const std::uint64_t shape = mesh ? mesh->ShapeVersion() : 0;
+                changed = changed || shape != shapes[i];
+                shapes[i] = shape;
+            }
+            still = changed ? 0 : still + 1;
+            if (still >= 60 && frame >= 120) return true;
+        }
+        return false;
     }
 };
 
