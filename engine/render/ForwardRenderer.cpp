@@ -15,10 +15,12 @@
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ShadowCapsule.h"
 #include "engine/render/ShadowMap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace jm::render {
 namespace {
@@ -40,6 +42,10 @@ struct Ids {
     int shadowMatrix = Shader::PropertyToID("jm_ShadowMatrix");
     int shadowParams = Shader::PropertyToID("jm_ShadowParams");
     int shadowMap = Shader::PropertyToID("jm_ShadowMap");
+    int capsuleStart[ShadowCapsule::MaxShadowCapsules] = {Shader::PropertyToID("jm_ShadowCapsule0"),
+                                                          Shader::PropertyToID("jm_ShadowCapsule1")};
+    int capsuleEnd[ShadowCapsule::MaxShadowCapsules] = {Shader::PropertyToID("jm_ShadowCapsule0B"),
+                                                        Shader::PropertyToID("jm_ShadowCapsule1B")};
 };
 
 const Ids& GetIds() {
@@ -141,6 +147,19 @@ struct ShadowCaster {
     Matrix4x4 localToWorld;
     bool operator==(const ShadowCaster&) const = default;
 };
+// A capsule standing in for a shadow, in world space, as the lit shaders take it.
+struct CapsuleShadow {
+    Vector4 start; // (end, radius)
+    Vector4 end;   // (other end, half width of the soft edge)
+    bool operator==(const CapsuleShadow&) const = default;
+    // What its shadow is cast from: the capsule with its soft edge.
+    Bounds Box() const {
+        const Vector3 reach(start.w + end.w);
+        return Bounds::FromMinMax(glm::min(Vector3(start), Vector3(end)) - reach,
+                                  glm::max(Vector3(start), Vector3(end)) + reach);
+    }
+};
+
 struct ShadowInputs {
     Matrix4x4 viewProjection{0.0f};
     int resolution = 0;
@@ -161,6 +180,7 @@ struct ShadowState {
     std::shared_ptr<ShadowMap> stillMap;
     ShadowInputs still;                         // what stillMap holds
     std::vector<ShadowCaster> stillNow, moving; // this redraw's split
+    std::vector<CapsuleShadow> capsules;        // standing in for shadows this frame
 };
 constexpr int StillAfterRedraws = 30; // a caster joins the still layer after this many redraws
 bool shadowMapReuse = true;
@@ -204,7 +224,34 @@ bool DrawsLayersTogether(const Shader& shader) {
 
 bool IsShadowCaster(const MeshRenderer& r, const Scene& scene, const Light& light) {
     return &r.GetScene() == &scene && r.CastShadows() &&
-           (light.CullingMask() & (1u << r.GetGameObject().Layer())) && r.GetMesh();
+           (light.CullingMask() & (1u << r.GetGameObject().Layer())) && r.GetMesh() &&
+           !(RenderQuality::CurrentSettings().capsuleShadows && ShadowCapsule::StandsInFor(r));
+}
+
+// The capsules that stand in for shadows of the key light `key` at this tier (none when the tier
+// keeps every caster in the map, or the light casts no soft shadow).
+void CapsuleShadows(Scene& scene, const Light* key, std::vector<CapsuleShadow>& out) {
+    out.clear();
+    if (!key || key->Shadows() != LightShadows::Soft || !RenderQuality::CurrentSettings().capsuleShadows)
+        return;
+    // The map's soft filter keeps its width in the world whatever the map's size: the capsules'
+    // edges get the same.
+    const float edge = std::max(key->ShadowSoftness(), 0.0f) * 2.0f * key->ShadowRadius() /
+                       static_cast<float>(std::max(key->ShadowResolution(), 1));
+    for (const ShadowCapsule* c : ShadowCapsule::AllCapsules(scene)) {
+        if (static_cast<int>(out.size()) == ShadowCapsule::MaxShadowCapsules) break;
+        const float radius = c->WorldRadius();
+        if (radius > 0.0f) out.push_back({Vector4(c->WorldStart(), radius), Vector4(c->WorldEnd(), edge)});
+    }
+}
+
+void SetCapsuleGlobals(const std::vector<CapsuleShadow>& capsules) {
+    const Ids& ids = GetIds();
+    for (int i = 0; i < ShadowCapsule::MaxShadowCapsules; ++i) {
+        const bool used = i < static_cast<int>(capsules.size());
+        SetVector(ids.capsuleStart[i], used ? capsules[static_cast<std::size_t>(i)].start : Vector4(0.0f));
+        SetVector(ids.capsuleEnd[i], used ? capsules[static_cast<std::size_t>(i)].end : Vector4(0.0f));
+    }
 }
 
 void RenderShadowMap(Scene& scene, Light& light) {
@@ -355,7 +402,8 @@ struct KeptScreen {
     std::uint64_t targetVersion = 0; // the target's content version right after that drawing
     std::vector<ScreenRecord> last;  // sorted by renderer
     std::vector<ScreenRecord> now;
-    std::vector<Bounds> changedCasters; // kept between drawings, so that a steady scene allocates nothing
+    std::vector<Bounds> changedCasters;  // kept between drawings, so that a steady scene allocates nothing
+    std::vector<CapsuleShadow> capsules; // standing in for shadows at that drawing
     std::uint64_t frame = 0;
 };
 
@@ -533,6 +581,12 @@ PixelRect ChangedArea(Camera& camera, const RenderTexture& target, std::uint64_t
                 ++i, ++j;
             }
         }
+        // A capsule that stands in for shadows moved: its shadow left where it was and fell where it is.
+        const std::vector<CapsuleShadow>& capsules = scene.System<ShadowState>().capsules;
+        if (capsules != kept.capsules)
+            for (const std::vector<CapsuleShadow>* list : {&std::as_const(kept.capsules), &capsules})
+                for (const CapsuleShadow& c : *list)
+                    casters.push_back(c.Box());
         if (!casters.empty()) {
             // Their shadows fall along the light onto whatever lies below, down to the lowest
             // renderer.
@@ -563,6 +617,7 @@ PixelRect ChangedArea(Camera& camera, const RenderTexture& target, std::uint64_t
     redrawCounts.lastFraction =
         static_cast<double>(redraw.Area()) / static_cast<double>(std::max(viewport.Area(), 1LL));
     kept.inputs = inputs.value;
+    kept.capsules = scene.System<ShadowState>().capsules;
     kept.valid = true;
     kept.targetVersion = target.ContentVersion(); // a drawing with nothing to draw leaves it so
     std::swap(last, now);
@@ -614,6 +669,9 @@ void PrepareLights(Scene& scene, bool renderShadows) {
     SetVector(ids.ambientSky, Vector4(sky.r, sky.g, sky.b, 0));
     SetVector(ids.ambientGround, Vector4(ground.r, ground.g, ground.b, 0));
     if (!renderShadows) return;
+    std::vector<CapsuleShadow>& capsules = scene.System<ShadowState>().capsules;
+    CapsuleShadows(scene, key, capsules);
+    SetCapsuleGlobals(capsules);
     if (key && key->Shadows() == LightShadows::Soft && GraphicsDevice::Available()) {
         RenderShadowMap(scene, *key);
     } else {

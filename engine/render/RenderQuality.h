@@ -7,8 +7,9 @@
 // between two tiers. An explicit mode (--quality, the settings' "RenderQuality" preference) fixes it.
 //
 // Every tier draws the same scene with the same shaders: Low keeps the glossy jelly and soft
-// shadows, with a smaller map and fewer filter taps, and draws the scene at a lower resolution under
-// the full-resolution UI.
+// shadows, with a smaller map and fewer filter taps, draws the scene at a lower resolution under
+// the full-resolution UI, and lets capsules stand in for the shadows of the parts that move all the
+// time (ShadowCapsule), so that the map is not redrawn for them.
 
 #include <optional>
 #include <string_view>
@@ -25,6 +26,7 @@ struct RenderQualitySettings {
     int shadowTaps;       // soft-shadow filter taps per lit pixel (each a 2 x 2 comparison)
     float sceneScale;     // the cameras' resolution against the screen's (the UI is always drawn
                           // at the screen's): below 1 the scene is drawn smaller and stretched up
+    bool capsuleShadows;  // renderers under a ShadowCapsule leave the shadow map to their capsule
 };
 
 // Picks tiers from frame times. Pure logic, fed once a frame.

@@ -14,6 +14,7 @@
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ShadowCapsule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,12 @@ bool RenderSystem::SceneChanged() {
         s.Mix(c);
         s.Mix(c->GetTransform().LocalToWorldMatrix());
         s.Mix(c->BackgroundColor());
+    }
+    for (const ShadowCapsule* c : ShadowCapsule::AllCapsules(scene_)) {
+        s.Mix(c);
+        s.Mix(c->WorldStart());
+        s.Mix(c->WorldEnd());
+        s.Mix(c->WorldRadius());
     }
     for (const Light* l : Light::AllLights(scene_)) {
         s.Mix(l);

@@ -140,12 +140,33 @@ layout(location = 3) in vec4 a_Color;
 
 const char* const FragmentPart = R"(layout(location = 0) out vec4 fragColor;
 uniform sampler2DShadow jm_ShadowMap;
+uniform vec4 jm_ShadowCapsule0;  // (one end, radius) of a capsule standing in for a shadow; radius 0: none
+uniform vec4 jm_ShadowCapsule0B; // (the other end, half width of the soft edge)
+uniform vec4 jm_ShadowCapsule1;
+uniform vec4 jm_ShadowCapsule1B;
+// How much of the key light passes the capsule from a to b (radius a.w) on its way to `p`: shadowed
+// where the ray towards the light passes within the radius, with a soft edge, and not on the
+// capsule's own surface (the ray has to travel a little before it can be blocked).
+float jm_CapsuleLight(vec3 p, vec4 a, vec4 b) {
+    vec3 l = normalize(jm_LightDir0);
+    vec3 ba = b.xyz - a.xyz, pa = p - a.xyz;
+    float bl = dot(ba, l), lpa = dot(l, pa);
+    // The point of the axis nearest the ray, and how far along the ray it is passed.
+    float s = clamp((dot(ba, pa) - lpa * bl) / max(dot(ba, ba) - bl * bl, 1e-6), 0.0, 1.0);
+    float t = max(s * bl - lpa, 0.0);
+    float d = length(pa + t * l - s * ba);
+    float blocked = 1.0 - smoothstep(a.w - b.w, a.w + b.w, d);
+    return 1.0 - blocked * smoothstep(a.w, 2.5 * a.w, t);
+}
 // Soft shadow of the key light: 1 lit, 1 - strength fully shadowed.
 float jm_Shadow(vec3 worldPos, vec3 worldNormal) {
     if (jm_ShadowParams.x <= 0.0) return 1.0;
+    float lit = 1.0;
+    if (jm_ShadowCapsule0.w > 0.0) lit = jm_CapsuleLight(worldPos, jm_ShadowCapsule0, jm_ShadowCapsule0B);
+    if (jm_ShadowCapsule1.w > 0.0) lit *= jm_CapsuleLight(worldPos, jm_ShadowCapsule1, jm_ShadowCapsule1B);
     vec4 c = jm_ShadowMatrix * vec4(worldPos + worldNormal * jm_ShadowParams.z, 1.0);
     vec3 p = c.xyz / c.w;
-    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return mix(1.0, lit, jm_ShadowParams.x);
     vec2 texel = jm_ShadowParams.w / vec2(textureSize(jm_ShadowMap, 0));
     // A Poisson disc ordered so that every prefix of 4 and 8 taps covers all four quadrants.
     const vec2 taps[12] = vec2[12](vec2(-0.326, -0.406), vec2(0.519, 0.767), vec2(-0.696, 0.457),
@@ -156,9 +177,9 @@ float jm_Shadow(vec3 worldPos, vec3 worldNormal) {
     // loop unrolls and every tap's offset is a constant: a software rasteriser then shades the lit
     // surfaces in about two thirds of the time a count read from a uniform takes.
     float z = p.z - jm_ShadowParams.y;
-    float lit = 0.0;
-    for (int i = 0; i < JM_SHADOW_TAPS; ++i) lit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, z));
-    return mix(1.0, lit * (1.0 / float(JM_SHADOW_TAPS)), jm_ShadowParams.x);
+    float mapLit = 0.0;
+    for (int i = 0; i < JM_SHADOW_TAPS; ++i) mapLit += texture(jm_ShadowMap, vec3(p.xy + taps[i] * texel, z));
+    return mix(1.0, lit * mapLit * (1.0 / float(JM_SHADOW_TAPS)), jm_ShadowParams.x);
 }
 )";
 

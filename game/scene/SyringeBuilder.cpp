@@ -9,6 +9,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ShadowCapsule.h"
 #include "game/art/Lathe.h"
 #include "game/foundation/Layers.h"
 #include "game/level/SyringeController.h"
@@ -130,6 +131,11 @@ SyringeParts BuildSyringe(Scene& scene, GameAssets& assets, const SyringeSetting
     body->GetTransform().SetLocalPosition(Vector3(0.0f, -TipDistance - BodyScale * NeedleTipY, 0.0f));
     body->GetTransform().SetLocalScale(Vector3(BodyScale));
     parts.body = body;
+    // The syringe moves under the player's finger all the time: where the quality tier lets them,
+    // two capsules cast its shadow (the barrel with the hub, and the plunger with the thumb rest;
+    // the needle is too thin to show), so the shadow map need not be drawn again for every move.
+    // The caps reach past the ends by the radius.
+    body->AddComponent<ShadowCapsule>()->Set(Vector3(0.0f, -0.35f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), 0.28f);
 
     // Which side of the barrel the game camera looks at, in model space (for the marks and the
     // highlight).
@@ -236,6 +242,7 @@ SyringeParts BuildSyringe(Scene& scene, GameAssets& assets, const SyringeSetting
     GameObject* plunger = scene.CreateGameObject("Plunger", &body->GetTransform());
     plunger->GetTransform().SetLocalPosition(Vector3(0.0f, SyringeController::PressFull, 0.0f));
     parts.plunger = plunger;
+    plunger->AddComponent<ShadowCapsule>()->Set(Vector3(0.0f, 0.4f, 0.0f), Vector3(0.0f, 1.45f, 0.0f), 0.17f);
     {
         const ProfilePoint stopper[] = {{0.0f, 0.0f, true}, {0.25f, 0.0f},         {0.268f, 0.008f},
                                         {0.272f, 0.025f},   {0.272f, 0.045f},      {0.26f, 0.06f},

@@ -8,6 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
+#include "engine/render/ShadowCapsule.h"
 #include "engine/render/Texture.h"
 #include "support/GLTest.h"
 
@@ -335,6 +336,50 @@ TEST_F(CameraRender, CastersThatKeepStillAreDrawnOnceUnderTheOnesThatMove) {
     RenderQuality::SetTier(RenderQualityTier::High);
 }
 
+// At the tiers that ask for it, a capsule casts the shadow of what moves under it: the map is not
+// drawn again for the move, and the shadow still follows; at the others the parts cast into the map.
+TEST_F(CameraRender, ACapsuleCastsTheShadowOfWhatMovesUnderItAtTheTiersThatAskForIt) {
+    Scene scene;
+    RenderSystem system(scene);
+    Camera* camera = AddTopDownCamera(scene);
+    Light* light = AddShadowingKeyLight(scene, {90, 0, 0}); // straight down
+    light->SetShadowRadius(4);
+    AddLitFloor(scene, 3);
+    // A tool: a capsule lying along x over a box that stands for its parts.
+    GameObject* tool = scene.CreateGameObject("tool");
+    tool->GetTransform().SetPosition({-1.2f, 1.5f, 0});
+    tool->AddComponent<ShadowCapsule>()->Set({-0.3f, 0, 0}, {0.3f, 0, 0}, 0.25f);
+    MeshRenderer* part =
+        AddRenderer(scene, "part", Primitives::Box({0.8f, 0.4f, 0.4f}), Material::Create("Lit"));
+    part->GetTransform().SetParent(&tool->GetTransform(), false);
+    camera->SetCullingMask(1u << 0);
+    part->GetGameObject().SetLayer(1); // the camera sees the floor only
+
+    // Floor pixels straight under the tool's two places (the camera sees 6 x 6 units in 64 pixels).
+    const auto shadowedAt = [&](float x) {
+        const Image image = Graphics::ReadPixels(*camera->TargetTexture());
+        const int px = static_cast<int>(std::lround(32.0f + x * 64.0f / 6.0f));
+        return PixelAt(image, px, 32).r + 60 < PixelAt(image, 4, 4).r;
+    };
+    for (RenderQualityTier tier : {RenderQualityTier::Low, RenderQualityTier::High}) {
+        const bool capsules = RenderQuality::SettingsOf(tier).capsuleShadows;
+        RenderQuality::SetTier(tier);
+        tool->GetTransform().SetPosition({-1.2f, 1.5f, 0});
+        system.RenderFrame(false);
+        EXPECT_TRUE(shadowedAt(-1.2f)) << RenderQuality::TierName(tier);
+        EXPECT_FALSE(shadowedAt(1.2f)) << RenderQuality::TierName(tier);
+
+        const std::uint64_t maps = render::ShadowMapRenderCount();
+        tool->GetTransform().SetPosition({1.2f, 1.5f, 0});
+        system.RenderFrame(false);
+        EXPECT_EQ(render::ShadowMapRenderCount() - maps, capsules ? 0u : 1u) << RenderQuality::TierName(tier);
+        EXPECT_FALSE(shadowedAt(-1.2f)) << RenderQuality::TierName(tier) << ": the shadow left its old place";
+        EXPECT_TRUE(shadowedAt(1.2f)) << RenderQuality::TierName(tier) << ": and fell under the new one";
+    }
+    ASSERT_TRUE(RenderQuality::SettingsOf(RenderQualityTier::Low).capsuleShadows);
+    RenderQuality::SetTier(RenderQualityTier::High);
+}
+
 TEST_F(CameraRender, ALowerSceneScaleKeepsThePictureInPlaceAndTheOverlaysSharp) {
     Scene scene;
     RenderSystem system(scene);
@@ -455,6 +500,7 @@ TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
     MeshRenderer* piece = AddRenderer(scene, "piece", mesh, FlatMaterial({10, 20, 30, 255}));
     MeshRenderer* other = AddRenderer(scene, "other", MakeQuad(), FlatMaterial({10, 20, 30, 255}), {2, 0, 0});
     const std::shared_ptr<Material> own = piece->GetMaterial(); // the piece's own copy, changed below
+    auto* capsule = scene.CreateGameObject("capsule")->AddComponent<ShadowCapsule>();
     EXPECT_TRUE(system.SceneChanged()) << "the first look";
     EXPECT_FALSE(system.SceneChanged()) << "nothing changed";
 
@@ -496,6 +542,11 @@ TEST_F(CameraRender, TheSceneReportsChangesToWhatItsCamerasDraw) {
          },
          true},
         {"the light dimmed", [&] { light->SetIntensity(0.5f); }, true},
+        {"a shadow capsule moved",
+         [&] {
+             capsule->GetTransform().SetPosition({0, 1, 0});
+         },
+         true},
         {"after all that", [] {}, false},
     };
     for (const Step& step : steps) {
@@ -534,6 +585,12 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     MeshRenderer* card = AddRenderer(scene, "card", MakeQuad(), pictureMaterial, {-1.2f, 0.05f, -1.5f});
     card->GetTransform().SetEulerAngles({90, 0, 0});
     card->GetTransform().SetLocalScale({0.4f, 0.4f, 1});
+    GameObject* tool = scene.CreateGameObject("tool");
+    tool->GetTransform().SetPosition({-1.0f, 1.4f, -0.5f});
+    tool->AddComponent<ShadowCapsule>()->Set({0, -0.3f, 0}, {0, 0.3f, 0}, 0.2f);
+    AddRenderer(scene, "tool part", Primitives::Box({0.3f, 0.8f, 0.3f}), Material::Create("Lit"))
+        ->GetTransform()
+        .SetParent(&tool->GetTransform(), false);
     MeshRenderer* late = nullptr;
 
     struct Step {
@@ -550,6 +607,10 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
         {"again, over the jelly",
          [&] {
              mover->GetTransform().SetPosition({0.5f, 1.3f, -0.8f});
+         }},
+        {"the tool under a capsule moved (the capsule's shadow too)",
+         [&] {
+             tool->GetTransform().SetPosition({-0.4f, 1.4f, -0.9f});
          }},
         {"the jelly's colour", [&] { jellyMaterial->SetColor("_Color", Color(0.2f, 0.9f, 0.3f, 1)); }},
         {"the card's pixels",
