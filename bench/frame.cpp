@@ -234,6 +234,7 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
         return;
     }
     std::vector<double> frames, cpu, redrawn;
+    const std::uint64_t overlayDraws = rig.renderer->OverlayDraws();
     for (auto _ : state) {
         const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
@@ -253,6 +254,12 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
     jm::bench::Figure(std::string("colouring frame CPU time of all threads, median, ") + label, Median(cpu),
                       "ms");
     jm::bench::Figure(std::string("colouring frame scene redrawn, median, ") + label, Median(redrawn), "%");
+    // The interface is drawn again only in frames where it changed (below full scale).
+    if (!frames.empty())
+        jm::bench::Figure(std::string("colouring frames that drew the interface, ") + label,
+                          100.0 * static_cast<double>(rig.renderer->OverlayDraws() - overlayDraws) /
+                              static_cast<double>(frames.size()),
+                          "%");
     const double reference = Medians()[0], autoTier = Medians()[1];
     if (reference > 0 && autoTier > 0)
         jm::bench::Figure("colouring frame auto tier vs before tiers, medians", reference / autoTier, "x");

@@ -14,12 +14,41 @@
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Shader.h"
 #include "engine/render/ShadowCapsule.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace jm {
+namespace {
+
+// The stretched scene (bilinear, as a plain blit stretches it) with the overlays' layer over it:
+// premultiplied "over". The layer is screen-sized: read texel for pixel.
+const char* const ComposeSource = R"(@shader Hidden/ComposeOverlays
+@property _MainTex texture black
+@property _Overlay texture black
+@pass Compose
+@cull off
+@zwrite off
+@ztest always
+@fragment
+in vec2 v_UV;
+uniform sampler2D _MainTex;
+uniform sampler2D _Overlay;
+void main() {
+    vec4 layer = texelFetch(_Overlay, ivec2(gl_FragCoord.xy), 0);
+    fragColor = layer + texture(_MainTex, v_UV) * (1.0 - layer.a);
+}
+)";
+
+const std::shared_ptr<Shader>& ComposeShader() {
+    static const std::shared_ptr<Shader> shader =
+        Shader::FromSource(ComposeSource, "overlay compose (built in)");
+    return shader;
+}
+
+} // namespace
 
 RenderSystem::RenderSystem(Scene& scene) : scene_(scene) {
     scene_.AddSystem(this);
@@ -29,14 +58,14 @@ RenderSystem::~RenderSystem() {
     scene_.RemoveSystem(this);
 }
 
-int RenderSystem::AddOverlay(std::function<void()> draw) {
+int RenderSystem::AddOverlay(std::function<void()> draw, std::function<std::uint64_t()> signature) {
     const int handle = nextHandle_++;
-    overlays_.emplace_back(handle, std::move(draw));
+    overlays_.push_back({handle, std::move(draw), std::move(signature)});
     return handle;
 }
 
 void RenderSystem::RemoveOverlay(int handle) {
-    std::erase_if(overlays_, [handle](const auto& o) { return o.first == handle; });
+    std::erase_if(overlays_, [handle](const Overlay& o) { return o.handle == handle; });
 }
 
 bool RenderSystem::SceneChanged() {
@@ -95,6 +124,66 @@ RenderTexture* RenderSystem::SceneTarget() {
         if (!sceneTarget_->Create()) return nullptr;
     }
     return sceneTarget_->IsCreated() ? sceneTarget_.get() : nullptr;
+}
+
+bool RenderSystem::OverlaySignatures(std::uint64_t& signature) {
+    Fnv1a s;
+    s.Mix(Screen::Width());
+    s.Mix(Screen::Height());
+    bool all = true;
+    for (const Overlay& o : overlays_) {
+        if (!o.signature) {
+            all = false;
+            continue;
+        }
+        s.Mix(o.handle);
+        s.Mix(o.signature()); // asked of each, whatever the others say: it may build its picture
+    }
+    signature = s.value;
+    return all;
+}
+
+RenderTexture* RenderSystem::OverlayLayer(std::uint64_t signature) {
+    if (composeChecked_ != GraphicsDevice::Generation()) {
+        composeChecked_ = GraphicsDevice::Generation();
+        const std::shared_ptr<Shader>& shader = ComposeShader();
+        composeReady_ = shader && shader->Warmup(); // a failure is logged by the shader
+        if (composeReady_ && !compose_) compose_ = Material::Create(shader);
+    }
+    if (!composeReady_) return nullptr;
+    const int width = Screen::Width(), height = Screen::Height();
+    if (!layer_ || layer_->Width() != width || layer_->Height() != height) {
+        layer_ = RenderTexture::Create(width, height);
+        layer_->SetName("Overlays");
+        layer_->SetFilterMode(FilterMode::Point);
+        layer_->SetWrapMode(WrapMode::Clamp);
+        compose_->SetTexture("_Overlay", layer_);
+    }
+    if (!layer_->Create()) return nullptr;
+    // A layer made again (a new size, a new context) holds nothing yet: its version moved on.
+    if (layer_->ContentVersion() != layerVersion_ || signature != layerSignature_) {
+        Graphics::Clear(layer_.get(), Color(0, 0, 0, 0));
+        DrawOverlays(layer_.get());
+        layerSignature_ = signature;
+        layerVersion_ = layer_->ContentVersion();
+    }
+    return layer_.get();
+}
+
+void RenderSystem::DrawOverlays(RenderTexture* target) {
+    // An overlay may add or remove overlays: the list is read afresh each step.
+    for (std::size_t i = 0; i < overlays_.size(); ++i) {
+        if (target) {
+            if (!target->BindForDrawing()) return;
+        } else {
+            gl::BindFramebuffer(0);
+        }
+        glViewport(0, 0, Screen::Width(), Screen::Height());
+        overlays_[i].draw();
+        gl::ResetStateCache(); // the overlay used GL directly
+        glBindVertexArray(0);
+    }
+    ++overlayDraws_;
 }
 
 void RenderSystem::RenderFrame(bool present) {
@@ -162,27 +251,32 @@ void RenderSystem::RenderFrame(bool present) {
         ++camerasRendered_;
         c->RunAfterRenderCallbacks();
     }
+    gl::LogErrors("while rendering the cameras");
+
+    // Below full scale, overlays that all say what they draw are kept in a layer of their own.
+    const bool screen = Screen::Width() > 0 && Screen::Height() > 0;
+    std::uint64_t signature = 0;
+    const bool allSigned = screen && !overlays_.empty() && OverlaySignatures(signature);
+    const bool keepLayer = sceneTarget && allSigned;
+    RenderTexture* layer = keepLayer ? OverlayLayer(signature) : nullptr;
+    if (!keepLayer && layer_) {
+        layer_.reset();
+        compose_->SetTexture("_Overlay", nullptr);
+    }
     if (sceneTarget) {
         // The stretch covers every pixel (no blend, no depth test), the overlays test no depth:
         // the screen's old contents are of no use.
-        if (Screen::Width() > 0 && Screen::Height() > 0) {
+        if (screen) {
             gl::BindFramebuffer(0);
             glViewport(0, 0, Screen::Width(), Screen::Height());
             if (!gl::InvalidateScreen()) clearScreen();
         }
-        Graphics::Blit(sceneTarget, nullptr);
+        if (layer)
+            Graphics::Blit(sceneTarget, nullptr, compose_.get(), 0);
+        else
+            Graphics::Blit(sceneTarget, nullptr);
     }
-
-    gl::LogErrors("while rendering the cameras");
-    if (!overlays_.empty() && Screen::Width() > 0 && Screen::Height() > 0) {
-        for (std::size_t i = 0; i < overlays_.size(); ++i) {
-            gl::BindFramebuffer(0);
-            glViewport(0, 0, Screen::Width(), Screen::Height());
-            overlays_[i].second();
-            gl::ResetStateCache(); // the overlay used GL directly
-            glBindVertexArray(0);
-        }
-    }
+    if (screen && !overlays_.empty() && !layer) DrawOverlays(nullptr);
     gl::LogErrors("in an overlay");
     if (present) {
         GraphicsDevice::CountFrame();

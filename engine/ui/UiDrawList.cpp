@@ -26,6 +26,7 @@ void UiDrawList::AddQuad(const UiQuad& q) {
     if (batches_.empty() || !sameClip || !sameTexture || batches_.back().plain != plain) {
         UiBatch b;
         b.texture = textured ? q.texture : 0;
+        b.textureVersion = textured ? q.textureVersion : 0;
         b.clipped = clipped_;
         b.clip = clip_;
         b.plain = plain;
@@ -33,6 +34,7 @@ void UiDrawList::AddQuad(const UiQuad& q) {
         batches_.push_back(b);
     } else if (textured) {
         batches_.back().texture = q.texture;
+        batches_.back().textureVersion = q.textureVersion;
     }
     const auto base = static_cast<std::uint32_t>(vertices_.size());
     for (int i = 0; i < 4; ++i) {

@@ -37,7 +37,8 @@ struct UiVertex {
 static_assert(sizeof(UiVertex) == 60, "UiVertex layout is mirrored by UiRenderer's attributes");
 
 struct UiBatch {
-    unsigned int texture = 0; // GL texture name of the sprite its Texture quads sample (0: none yet)
+    unsigned int texture = 0;         // GL texture name of the sprite its Texture quads sample (0: none yet)
+    std::uint64_t textureVersion = 0; // that texture's ContentVersion when the list was built
     bool clipped = false;
     UiRect clip; // screen pixels, when clipped
     std::uint32_t firstIndex = 0;
@@ -60,7 +61,8 @@ struct UiQuad {
     Color32 outlineColor;
     UiShape shape = UiShape::Rect;
     UiContent content = UiContent::Solid;
-    unsigned int texture = 0; // GL texture name, for Texture content
+    unsigned int texture = 0;         // GL texture name, for Texture content
+    std::uint64_t textureVersion = 0; // its ContentVersion: what it shows, for the interface's cache
 };
 
 class UiDrawList {

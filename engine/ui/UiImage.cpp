@@ -118,6 +118,7 @@ void UiImage::Populate(UiDrawList& out, const Matrix4x4& world) {
         }
         q.content = textureName ? UiContent::Texture : UiContent::Solid;
         q.texture = textureName;
+        q.textureVersion = textureName ? texture->ContentVersion() : 0;
     }
 
     // Soft shapes reach past their rectangle by the blur and one pixel of anti-aliasing.

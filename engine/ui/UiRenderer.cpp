@@ -1,5 +1,6 @@
 #include "engine/ui/UiRenderer.h"
 
+#include "engine/core/Fnv.h"
 #include "engine/core/Log.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/R8Texture.h"
@@ -11,8 +12,10 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/IconAtlas.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace jm {
@@ -141,6 +144,31 @@ RenderState CanvasState() {
     return state;
 }
 
+// A fingerprint of plain bytes, eight at a time in four independent lanes: every quad of the draw
+// list is 240 bytes and a screen has hundreds of them, over which FNV's byte at a time would spend
+// tens of microseconds a frame. Each step is a bijection of its lane (xor, an odd multiplier, a
+// rotation), so a change of any one word always changes its lane.
+std::uint64_t HashWords(const void* data, std::size_t size, std::uint64_t seed) {
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lane[4] = {seed, seed ^ 0x632BE59BD9B4E019ull, seed + K, ~seed};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32)
+        for (int l = 0; l < 4; ++l) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i + 8 * l, 8);
+            lane[l] = std::rotl((lane[l] ^ w) * K, 29);
+        }
+    std::uint64_t tail = size;
+    for (; i < size; ++i)
+        tail = (tail ^ bytes[i]) * 1099511628211ull;
+    Fnv1a h;
+    for (std::uint64_t l : lane)
+        h.Mix(l);
+    h.Mix(tail);
+    return h.value;
+}
+
 constexpr VertexAttribute VertexLayout[] = {
     {0, 2, VertexAttributeType::Float, offsetof(UiVertex, x)},
     {2, 2, VertexAttributeType::Float, offsetof(UiVertex, u)},
@@ -227,8 +255,31 @@ void UiRenderer::UploadAtlases() {
 }
 
 void UiRenderer::RenderCanvases(Scene& scene, int width, int height) {
-    Canvas::BuildAll(scene, list_);
+    BuildCanvases(scene);
     Draw(list_, width, height);
+}
+
+void UiRenderer::BuildCanvases(Scene& scene) {
+    Canvas::BuildAll(scene, list_);
+}
+
+std::uint64_t UiRenderer::Signature(const UiDrawList& list, int width, int height) {
+    Fnv1a s;
+    s.Mix(width);
+    s.Mix(height);
+    s.Mix(Font::Atlas().Version());
+    for (const UiBatch& b : list.Batches()) {
+        s.Mix(b.texture);
+        s.Mix(b.textureVersion);
+        s.Mix(b.clipped);
+        if (b.clipped) s.Mix(b.clip);
+        s.Mix(b.firstIndex);
+        s.Mix(b.indexCount);
+        s.Mix(b.plain);
+    }
+    // The indices follow from the quads (six a quad, in order): the vertices tell it all.
+    const std::vector<UiVertex>& vertices = list.Vertices();
+    return HashWords(vertices.data(), vertices.size() * sizeof(UiVertex), s.value);
 }
 
 void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
@@ -285,9 +336,18 @@ void UiRenderer::Draw(const UiDrawList& list, int width, int height) {
 }
 
 int AddCanvasOverlay(RenderSystem& renderSystem) {
-    return renderSystem.AddOverlay([&scene = renderSystem.GetScene()] {
-        UiRenderer::Shared().RenderCanvases(scene, Screen::Width(), Screen::Height());
-    });
+    // The render system asks the signature every frame before any overlay draws: the list is built
+    // there, once, and drawn (when it must be) as it was built.
+    return renderSystem.AddOverlay(
+        [] {
+            UiRenderer& ui = UiRenderer::Shared();
+            ui.Draw(ui.LastDrawList(), Screen::Width(), Screen::Height());
+        },
+        [&scene = renderSystem.GetScene()] {
+            UiRenderer& ui = UiRenderer::Shared();
+            ui.BuildCanvases(scene);
+            return UiRenderer::Signature(ui.LastDrawList(), Screen::Width(), Screen::Height());
+        });
 }
 
 } // namespace jm

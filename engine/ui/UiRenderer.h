@@ -6,6 +6,8 @@
 //
 // The app draws the canvases after the 3D cameras through the render system's overlay hook:
 //     AddCanvasOverlay(renderSystem);
+// The overlay builds the draw list once a frame (its signature) and draws it only when the render
+// system needs the pixels: below full scale an interface that did not change is not drawn again.
 
 #include "engine/render/DynamicGeometry.h"
 #include "engine/render/GpuProgram.h"
@@ -28,8 +30,14 @@ public:
     // Builds and draws every enabled canvas of the scene into the bound framebuffer of width x height
     // pixels.
     void RenderCanvases(Scene& scene, int width, int height);
+    // Builds the draw list of every enabled canvas of the scene (LastDrawList()), drawing nothing.
+    void BuildCanvases(Scene& scene);
     // Draws a built draw list into the bound framebuffer of width x height pixels.
     void Draw(const UiDrawList& list, int width, int height);
+    // A fingerprint of what Draw(list, width, height) puts into a framebuffer: the quads, their
+    // batches and clips, what the sprite textures and the glyph atlas hold, the size. Equal
+    // fingerprints, equal pixels (within one GL context). Allocates nothing.
+    static std::uint64_t Signature(const UiDrawList& list, int width, int height);
 
     const UiDrawList& LastDrawList() const { return list_; }
     int LastDrawCalls() const { return drawCalls_; }
@@ -54,7 +62,7 @@ private:
 };
 
 // Adds the canvases as an overlay of the render system (drawn after every camera, over the whole
-// screen); returns the overlay's handle.
+// screen), with their draw list's Signature as the overlay's; returns the overlay's handle.
 int AddCanvasOverlay(RenderSystem& renderSystem);
 
 } // namespace jm

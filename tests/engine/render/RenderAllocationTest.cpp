@@ -20,7 +20,10 @@ using RenderAllocation = test::GLTest;
 TEST_F(RenderAllocation, ASteadyFrameAllocatesNothing) {
     Scene scene;
     RenderSystem system(scene);
-    system.AddOverlay([] {});
+    // An overlay whose picture changes every other frame: below full scale its layer is drawn
+    // again, then kept.
+    int asked = 0;
+    system.AddOverlay([] {}, [&asked] { return static_cast<std::uint64_t>(asked++ / 2); });
     Camera* camera = test::AddCamera(scene);
     camera->GetTransform().SetPosition({0, 4, -6});
     camera->GetTransform().SetEulerAngles({35, 0, 0});
@@ -60,6 +63,7 @@ TEST_F(RenderAllocation, ASteadyFrameAllocatesNothing) {
         }
         EXPECT_EQ(allocations, 0);
         EXPECT_EQ(system.CamerasRendered(), 2);
+        EXPECT_EQ(system.LastOverlayLayer() != nullptr, tier == RenderQualityTier::Low);
     }
     EXPECT_GT(render::KeptScreenRedraws().partial, 0u);
     RenderQuality::SetTier(RenderQualityTier::High);
