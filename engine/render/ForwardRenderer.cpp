@@ -77,11 +77,20 @@ struct DrawItem {
     int sortingOrder;
     float depth; // along the view direction
     int order;   // position in the list: ties keep it (std::sort, which allocates nothing)
+    // In a part redraw, the box (around every vertex, in the mesh's space) of a renderer that
+    // reaches past the redrawn rectangle: only its runs of triangles that reach into it are drawn.
+    const Bounds* clippedBox = nullptr;
+};
+
+// A range of a submesh's indices to draw.
+struct IndexRange {
+    std::uint32_t first, count;
 };
 
 // The scene's per-frame draw list, kept between frames so that a steady scene allocates nothing.
 struct DrawItems {
     std::vector<DrawItem> items;
+    std::vector<IndexRange> ranges; // the runs of the item being drawn
 };
 
 struct Frustum {
@@ -381,6 +390,9 @@ struct PixelRect {
         return !Empty() && !o.Empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
     }
     long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    bool Holds(const PixelRect& o) const {
+        return o.Empty() || (x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1);
+    }
 };
 
 // What one renderer looked like when the kept screen was last drawn.
@@ -440,6 +452,30 @@ Bounds DrawnBounds(const Mesh& mesh) {
     if (mesh.VertexCount() > 0) b.Encapsulate(mesh.VertexBounds());
     b.extents += glm::max(b.extents * 0.01f, Vector3(1e-4f));
     return b;
+}
+
+// The runs of a submesh's triangles that can reach into `redraw`, neighbours joined into one range.
+// `drawn` is the box the renderer is known to draw within (DrawnBounds): where it reaches past the
+// vertices (a shader that grows quads around them), every run's box reaches as far.
+void RunsInside(const Mesh& mesh, int submesh, const Bounds& drawn, const Matrix4x4& localToWorld,
+                const Matrix4x4& viewProjection, const PixelRect& viewport, const PixelRect& redraw,
+                std::vector<IndexRange>& out) {
+    out.clear();
+    const std::vector<Mesh::TriangleRun>& runs = mesh.TriangleRuns(submesh);
+    if (runs.empty()) return;
+    Vector3 lo = runs.front().bounds.Min(), hi = runs.front().bounds.Max();
+    for (const Mesh::TriangleRun& run : runs)
+        lo = glm::min(lo, run.bounds.Min()), hi = glm::max(hi, run.bounds.Max());
+    const Vector3 past = glm::max(glm::max(drawn.Max() - hi, lo - drawn.Min()), Vector3(0.0f));
+    for (const Mesh::TriangleRun& run : runs) {
+        Bounds box = run.bounds;
+        box.extents += past + glm::max(box.extents * 0.01f, Vector3(1e-4f));
+        if (!ScreenRectOf(box.Transformed(localToWorld), viewProjection, viewport).Overlaps(redraw)) continue;
+        if (!out.empty() && out.back().first + out.back().count == run.first)
+            out.back().count += run.count;
+        else
+            out.push_back({run.first, run.count});
+    }
 }
 
 // The world box that holds `box` and its shadow down to `floorY` along `lightTravel`, grown by `pad`.
@@ -767,7 +803,8 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
     // This drawing's records, when only a part of the picture is drawn again.
     const std::vector<ScreenRecord>* records = scissored ? &scene.System<KeptScreen>().last : nullptr;
     Shader* replacement = camera.ReplacementShader().get();
-    auto& items = camera.GetScene().System<DrawItems>().items;
+    DrawItems& list = camera.GetScene().System<DrawItems>();
+    auto& items = list.items;
     items.clear();
     for (MeshRenderer* r : MeshRenderer::AllRenderers(camera.GetScene())) {
         if (!(camera.CullingMask() & (1u << r->GetGameObject().Layer()))) continue;
@@ -775,10 +812,14 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
         if (!mesh || mesh->VertexCount() == 0 || mesh->SubMeshCount() == 0) continue;
         const Bounds bounds = r->GetBounds();
         if (!frustum.Visible(bounds)) continue;
+        const Bounds* clippedBox = nullptr;
         if (records) {
             // Nothing of a renderer outside the redrawn rectangle lands in it.
             const auto it = std::lower_bound(records->begin(), records->end(), r, RecordBefore);
-            if (it != records->end() && it->renderer == r && !it->rect.Overlaps(redraw)) continue;
+            if (it != records->end() && it->renderer == r) {
+                if (!it->rect.Overlaps(redraw)) continue;
+                if (!redraw.Holds(it->rect)) clippedBox = &it->local;
+            }
         }
         const float depth = glm::dot(bounds.center - cameraPosition, forward);
         const auto& materials = r->SharedMaterials();
@@ -789,7 +830,7 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
             if (!shader) continue;
             items.push_back({r, mesh, material, shader, std::min(i, mesh->SubMeshCount() - 1),
                              material->GetRenderQueue(), r->SortingOrder(), depth,
-                             static_cast<int>(items.size())});
+                             static_cast<int>(items.size()), clippedBox});
         }
     }
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -809,11 +850,27 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
                SharedDepthHolds(*upper.shader);
     };
     frontFaceMirrored = -1;
+    // A software rasteriser starts shading a drawing only when it is flushed: flushed once the
+    // opaque queues are in, its threads shade them while this one sets up the transparent draws.
+    bool startEarly = GraphicsDevice::IsSoftwareRenderer();
     const DrawItem* previous = nullptr; // the item drawn last, when it laid down all its shared depth
     for (std::size_t k = 0; k < items.size(); ++k) {
         const DrawItem& item = items[k];
+        if (startEarly && item.queue >= RenderQueue::Transparent) {
+            if (k > 0) glFlush();
+            startEarly = false;
+        }
         if (!item.mesh->PrepareDraw()) continue;
         const Matrix4x4 m = item.renderer->GetTransform().LocalToWorldMatrix();
+        if (item.clippedBox) {
+            RunsInside(*item.mesh, item.submesh, *item.clippedBox, m, viewProjection, viewport, redraw,
+                       list.ranges);
+            std::uint32_t drawn = 0;
+            for (const IndexRange& range : list.ranges)
+                drawn += range.count;
+            redrawCounts.trianglesLeftOut += (item.mesh->Triangles(item.submesh).size() - drawn) / 3;
+            if (list.ranges.empty()) continue; // none of it reaches into the redrawn rectangle
+        }
         SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
         const bool layered = layeredOver(previous, item);
         // The layer above this one, drawn in this one's draws when its shader can.
@@ -834,7 +891,11 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
                 continue;
             }
             item.shader->SetObjectMatrices(m);
-            item.mesh->DrawSubMesh(item.submesh);
+            if (!item.clippedBox)
+                item.mesh->DrawSubMesh(item.submesh);
+            else
+                for (const IndexRange& range : list.ranges)
+                    item.mesh->DrawSubMeshIndices(item.submesh, range.first, range.count);
             Graphics::CountDrawCall();
         }
         previous = laid ? &item : nullptr;

@@ -46,6 +46,8 @@ struct RedrawCounts {
     std::uint64_t partial = 0;
     std::uint64_t unchanged = 0;
     double lastFraction = 0.0; // of the viewport's pixels redrawn by the last one
+    // Triangles of renderers reaching past a part redraw that were not drawn: they lie outside it.
+    std::uint64_t trianglesLeftOut = 0;
 };
 const RedrawCounts& KeptScreenRedraws();
 

@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace jm {
 namespace {
@@ -354,6 +356,92 @@ void Mesh::DrawSubMesh(int submesh) const {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(submeshOffsets_[static_cast<std::size_t>(submesh)] *
                                                  sizeof(std::uint32_t)));
+}
+
+void Mesh::DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count) const {
+    if (submesh < 0 || submesh >= SubMeshCount()) return;
+    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
+    if (first >= indices.size()) return;
+    count = std::min(count, static_cast<std::uint32_t>(indices.size()) - first);
+    if (count == 0) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(
+                       (submeshOffsets_[static_cast<std::size_t>(submesh)] + first) * sizeof(std::uint32_t)));
+}
+
+const std::vector<Mesh::TriangleRun>& Mesh::TriangleRuns(int submesh) const {
+    static const std::vector<TriangleRun> none;
+    if (submesh < 0 || submesh >= SubMeshCount()) return none;
+    runs_.resize(submeshes_.size());
+    Runs& cached = runs_[static_cast<std::size_t>(submesh)];
+    if (cached.shapeVersion == shapeVersion_) return cached.runs;
+    cached.shapeVersion = shapeVersion_;
+    cached.runs.clear();
+    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
+    const std::size_t whole = indices.size() / 3 * 3;
+    constexpr std::size_t per = TrianglesPerRun * 3;
+    for (std::size_t first = 0; first < whole; first += per) {
+        const std::size_t end = std::min(first + per, whole);
+        Vector3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (std::size_t k = first; k < end; ++k) {
+            if (indices[k] >= vertices_.size()) continue; // such a mesh is not drawn
+            lo = glm::min(lo, vertices_[indices[k]]);
+            hi = glm::max(hi, vertices_[indices[k]]);
+        }
+        if (lo.x > hi.x) lo = hi = Vector3(0.0f);
+        cached.runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - first),
+                               Bounds::FromMinMax(lo, hi)});
+    }
+    return cached.runs;
+}
+
+namespace {
+
+// Spreads the low 10 bits of `v` to every third bit.
+std::uint32_t SpreadBits(std::uint32_t v) {
+    v &= 0x3ffu;
+    v = (v | (v << 16)) & 0x030000ffu;
+    v = (v | (v << 8)) & 0x0300f00fu;
+    v = (v | (v << 4)) & 0x030c30c3u;
+    v = (v | (v << 2)) & 0x09249249u;
+    return v;
+}
+
+} // namespace
+
+void Mesh::OrderTrianglesByPlace() {
+    const Bounds box = VertexBounds();
+    const Vector3 lo = box.Min();
+    // One cell size on every axis: a flat mesh is ordered by its wide sides first.
+    const float largest = std::max({box.extents.x, box.extents.y, box.extents.z}) * 2.0f;
+    if (largest <= 0.0f) return;
+    const float toCell = 1023.0f / largest;
+    struct Keyed {
+        std::uint32_t key, a, b, c;
+    };
+    std::vector<Keyed> keyed;
+    for (auto& indices : submeshes_) {
+        const std::size_t whole = indices.size() / 3 * 3;
+        keyed.clear();
+        for (std::size_t t = 0; t < whole; t += 3) {
+            Vector3 centre(0.0f);
+            for (std::size_t k = t; k < t + 3; ++k)
+                if (indices[k] < vertices_.size()) centre += vertices_[indices[k]] / 3.0f;
+            const glm::uvec3 cell(glm::clamp((centre - lo) * toCell, Vector3(0.0f), Vector3(1023.0f)));
+            keyed.push_back({SpreadBits(cell.x) | SpreadBits(cell.y) << 1 | SpreadBits(cell.z) << 2,
+                             indices[t], indices[t + 1], indices[t + 2]});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            indices[3 * i] = keyed[i].a;
+            indices[3 * i + 1] = keyed[i].b;
+            indices[3 * i + 2] = keyed[i].c;
+        }
+    }
+    indicesDirty_ = true;
+    ++shapeVersion_;
+    ++lookVersion_;
 }
 
 } // namespace jm

@@ -90,6 +90,24 @@ public:
     bool PrepareDraw();
     // Draws one submesh's triangles (after PrepareDraw).
     void DrawSubMesh(int submesh) const;
+    // Draws `count` of one submesh's indices from its index `first` (after PrepareDraw).
+    void DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count) const;
+
+    // A submesh's triangles cut into runs of TrianglesPerRun in their order, each with the box
+    // around its vertices: a drawing that fills only a part of the picture leaves out the runs that
+    // cannot reach into it, and draws the rest in the order they always have. Worked out on first
+    // use after the shape changes.
+    struct TriangleRun {
+        std::uint32_t first = 0, count = 0; // a range of the submesh's indices
+        Bounds bounds;
+    };
+    static constexpr std::uint32_t TrianglesPerRun = 64;
+    const std::vector<TriangleRun>& TriangleRuns(int submesh) const;
+    // Reorders each submesh's triangles so that neighbours in the list lie near each other (along a
+    // Morton curve through the mesh's box), which makes its runs compact. Only for a mesh whose
+    // picture does not depend on the order of its triangles: depth-tested, or drawn over a depth
+    // pass of its own.
+    void OrderTrianglesByPlace();
 
     // Increases whenever the positions or the triangles change (what a shadow depends on); writing
     // the values a stream already holds changes nothing and uploads nothing.
@@ -137,6 +155,11 @@ private:
     Dirty dirty_[StreamCount];
     bool indicesDirty_ = true;
     std::vector<std::size_t> submeshOffsets_; // first index of each submesh in the index buffer
+    struct Runs {
+        std::uint64_t shapeVersion = ~std::uint64_t{0};
+        std::vector<TriangleRun> runs;
+    };
+    mutable std::vector<Runs> runs_; // per submesh, for the shape they were worked out for
     bool invalidLogged_ = false;
     bool valid_ = true;
     bool validated_ = false;

@@ -130,6 +130,9 @@ bool BuildResources(const Level& level, const Piece& piece, PieceResources& out,
     out.name = ToString(level.LevelName()) + " " + ToString(piece.PieceType());
     out.center = g.center;
     out.jellyMesh = ToMesh(g.mesh, out.name);
+    // A piece is drawn over a depth pass of its own, so the order of its triangles does not show:
+    // in place order, a redraw of a part of the screen draws only the part of it that is there.
+    out.jellyMesh->OrderTrianglesByPlace();
     out.tableHull = ToCollider(g.tableHull);
     out.placedCollider = ToCollider(g.placedCollider);
 

@@ -186,6 +186,8 @@ GameObject* BuildMould(Scene& scene, GameObject* box) {
     auto rim = LitMaterial("MouldRim", Color(0.97f, 0.94f, 0.9f, 1.0f), 0.72f, 0.35f, 0.3f);
     auto floor = LitMaterial("MouldFloor", Color(0.9f, 0.87f, 0.82f, 1.0f), 0.3f, 0.06f, 0.35f);
     GameObject* mould = AddPart(scene, "Mould", box, m, {rim, floor});
+    // Opaque: in place order, a redraw of a part of the screen draws only the part of it that is there.
+    mould->GetComponent<MeshFilter>()->SharedMesh()->OrderTrianglesByPlace();
     // The rim (its rounded top taken as flat) and the floor, so a piece lands in the tray or beside it.
     AddRingColliders(scene, mould, "MouldColliders", MouldHalfSize - 0.15f, MouldHalfSize, 0.0f,
                      MouldRimHeight, true);

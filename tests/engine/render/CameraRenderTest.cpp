@@ -571,6 +571,10 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     camera->SetBackgroundColor(Color(0.1f, 0.2f, 0.3f, 1));
     AddShadowingKeyLight(scene, {70, 30, 0});
     AddLitFloor(scene, 4);
+    // A rug of many triangles under the rest: a part redraw draws only the runs of it that are there.
+    auto rug = Primitives::Plane(5, 5, 24);
+    rug->OrderTrianglesByPlace();
+    AddRenderer(scene, "rug", rug, Material::Create("Lit"), {0, 0.02f, 0});
     AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.5f, 0.5f, 1.0f});
     MeshRenderer* mover = AddRenderer(scene, "mover", Primitives::Box({0.5f, 0.3f, 0.5f}),
                                       Material::Create("Lit"), {1.5f, 1.2f, 0});
@@ -676,6 +680,8 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     const render::RedrawCounts& after = render::KeptScreenRedraws();
     EXPECT_GE(after.partial - before.partial, 6u) << "most changes redraw a part of the picture";
     EXPECT_EQ(after.unchanged - before.unchanged, 2u);
+    EXPECT_GT(after.trianglesLeftOut - before.trianglesLeftOut, 4u * 1152u)
+        << "the rug's runs away from the changes are left out";
     RenderQuality::SetTier(RenderQualityTier::High);
 }
 

@@ -3,7 +3,10 @@
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace jm {
 namespace {
@@ -78,6 +81,54 @@ TEST(Mesh, MeshFilterGivesTheObjectItsOwnCopy) {
     EXPECT_EQ(a->GetMesh(), own) << "later calls return the same copy";
     own->SetVertex(0, {5, 5, 5});
     EXPECT_EQ(b->SharedMesh()->Vertices()[0], Vector3(-1, -1, 0));
+}
+
+// Each triangle as its three corners, turned to start at the smallest index (winding kept).
+std::multiset<std::array<std::uint32_t, 3>> TriangleSet(const std::vector<std::uint32_t>& t) {
+    std::multiset<std::array<std::uint32_t, 3>> out;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        std::array<std::uint32_t, 3> c{t[i], t[i + 1], t[i + 2]};
+        std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+        out.insert(c);
+    }
+    return out;
+}
+
+TEST(Mesh, TriangleRunsFollowTheShapeAndPlaceOrderMakesThemCompact) {
+    // A 32 x 32 grid in a scrambled order: every run then spans nearly the whole plane.
+    auto mesh = Primitives::Plane(8, 8, 32);
+    std::vector<std::uint32_t> t = mesh->Triangles();
+    const std::size_t count = t.size() / 3;
+    for (std::size_t i = 0; i < count; ++i)
+        std::swap_ranges(t.begin() + 3 * i, t.begin() + 3 * i + 3, t.begin() + 3 * ((i * 733) % count));
+    mesh->SetTriangles(t);
+    auto area = [&] {
+        double sum = 0.0;
+        for (const Mesh::TriangleRun& run : mesh->TriangleRuns(0))
+            sum += run.bounds.Size().x * run.bounds.Size().z;
+        return sum;
+    };
+    const std::vector<Mesh::TriangleRun>& runs = mesh->TriangleRuns(0);
+    ASSERT_EQ(runs.size(), (count + Mesh::TrianglesPerRun - 1) / Mesh::TrianglesPerRun);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        EXPECT_EQ(runs[r].first, r * Mesh::TrianglesPerRun * 3);
+        for (std::uint32_t k = runs[r].first; k < runs[r].first + runs[r].count; ++k)
+            ASSERT_TRUE(runs[r].bounds.Contains(mesh->Vertices()[t[k]])) << "run " << r;
+    }
+    EXPECT_EQ(runs.back().first + runs.back().count, t.size());
+    const double scrambled = area();
+
+    mesh->OrderTrianglesByPlace();
+    EXPECT_EQ(TriangleSet(mesh->Triangles()), TriangleSet(t)) << "the same triangles, each wound as before";
+    EXPECT_LT(area(), scrambled / 8.0);
+
+    // The runs follow the vertices when they move.
+    std::vector<Vector3> moved = mesh->Vertices();
+    for (Vector3& v : moved)
+        v.y += 2.0f;
+    mesh->SetVertices(moved);
+    for (const Mesh::TriangleRun& run : mesh->TriangleRuns(0))
+        EXPECT_FLOAT_EQ(run.bounds.center.y, 2.0f);
 }
 
 using MeshUpload = test::GLTest;
