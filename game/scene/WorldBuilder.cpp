@@ -33,10 +33,12 @@ namespace {
 
 using namespace world;
 
-// Draw order of the table and the contact shadows: the table first, the soft shadows blended over
-// it, then everything else, which covers the shadows wherever it stands on them.
-constexpr int TableQueue = RenderQueue::Background;
-constexpr int ContactShadowQueue = RenderQueue::Background + 100;
+// Draw order of the table and the contact shadows: every other opaque thing first (near to far), so
+// that what stands on the table hides it from the depth test before it is shaded there; then the
+// table where it shows, then the soft shadows blended over it, which the depth test keeps off
+// whatever stands on them. All before the jelly.
+constexpr int TableQueue = RenderQueue::AlphaTest - 50;
+constexpr int ContactShadowQueue = TableQueue + 10;
 
 constexpr float TableHalfWidth = 16.0f; // far past the edges of every view
 constexpr float TableHalfDepth = 20.0f;

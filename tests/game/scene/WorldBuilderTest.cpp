@@ -109,6 +109,24 @@ TEST_F(WorldBuilderTest, BuildsTheRigTheTableAndTheJellyContainer) {
         << "the collider's top is y = 0";
     EXPECT_GE(collider->Size().x, 4.0f);
     EXPECT_GE(collider->Size().z, 8.0f);
+    // The table is drawn after every other opaque part of the world (what stands on it hides it
+    // from the depth test before it is shaded there), its contact shadows over it, all before the
+    // jelly.
+    const int tableQueue =
+        world.table->GetComponent<MeshRenderer>()->SharedMaterials().at(0)->GetRenderQueue();
+    EXPECT_LT(tableQueue, RenderQueue::Transparent);
+    int contactShadows = 0;
+    for (MeshRenderer* r : MeshRenderer::AllRenderers(scene))
+        for (const auto& m : r->SharedMaterials()) {
+            if (!m || &r->GetGameObject() == world.table) continue;
+            if (m->GetShader()->Name() == "BlobShadow") {
+                ++contactShadows;
+                EXPECT_GT(m->GetRenderQueue(), tableQueue) << r->GetGameObject().Name();
+            } else if (m->GetRenderQueue() < RenderQueue::Transparent) {
+                EXPECT_LT(m->GetRenderQueue(), tableQueue) << r->GetGameObject().Name();
+            }
+        }
+    EXPECT_GT(contactShadows, 0);
 
     ASSERT_NE(world.keyLight, nullptr);
     EXPECT_EQ(world.keyLight->Shadows(), LightShadows::Soft);
