@@ -349,7 +349,7 @@ void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& cas
             if (pass < 0) shader = ShadowCasterShader(), pass = 0;
             if (!shader || !shader->Bind(pass, material)) continue;
             shader->SetObjectMatrices(m);
-            mesh->DrawSubMesh(i);
+            mesh->DrawSubMesh(i, RenderQuality::CurrentSettings().lowDetailMeshes);
             Graphics::CountDrawCall();
         }
     }
@@ -457,11 +457,11 @@ Bounds DrawnBounds(const Mesh& mesh) {
 // The runs of a submesh's triangles that can reach into `redraw`, neighbours joined into one range.
 // `drawn` is the box the renderer is known to draw within (DrawnBounds): where it reaches past the
 // vertices (a shader that grows quads around them), every run's box reaches as far.
-void RunsInside(const Mesh& mesh, int submesh, const Bounds& drawn, const Matrix4x4& localToWorld,
-                const Matrix4x4& viewProjection, const PixelRect& viewport, const PixelRect& redraw,
-                std::vector<IndexRange>& out) {
+void RunsInside(const Mesh& mesh, int submesh, bool lowDetail, const Bounds& drawn,
+                const Matrix4x4& localToWorld, const Matrix4x4& viewProjection, const PixelRect& viewport,
+                const PixelRect& redraw, std::vector<IndexRange>& out) {
     out.clear();
-    const std::vector<Mesh::TriangleRun>& runs = mesh.TriangleRuns(submesh);
+    const std::vector<Mesh::TriangleRun>& runs = mesh.TriangleRuns(submesh, lowDetail);
     if (runs.empty()) return;
     Vector3 lo = runs.front().bounds.Min(), hi = runs.front().bounds.Max();
     for (const Mesh::TriangleRun& run : runs)
@@ -853,6 +853,7 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
     // A software rasteriser starts shading a drawing only when it is flushed: flushed once the
     // opaque queues are in, its threads shade them while this one sets up the transparent draws.
     bool startEarly = GraphicsDevice::IsSoftwareRenderer();
+    const bool lowDetail = RenderQuality::CurrentSettings().lowDetailMeshes;
     const DrawItem* previous = nullptr; // the item drawn last, when it laid down all its shared depth
     for (std::size_t k = 0; k < items.size(); ++k) {
         const DrawItem& item = items[k];
@@ -863,12 +864,13 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
         if (!item.mesh->PrepareDraw()) continue;
         const Matrix4x4 m = item.renderer->GetTransform().LocalToWorldMatrix();
         if (item.clippedBox) {
-            RunsInside(*item.mesh, item.submesh, *item.clippedBox, m, viewProjection, viewport, redraw,
-                       list.ranges);
+            RunsInside(*item.mesh, item.submesh, lowDetail, *item.clippedBox, m, viewProjection, viewport,
+                       redraw, list.ranges);
             std::uint32_t drawn = 0;
             for (const IndexRange& range : list.ranges)
                 drawn += range.count;
-            redrawCounts.trianglesLeftOut += (item.mesh->Triangles(item.submesh).size() - drawn) / 3;
+            redrawCounts.trianglesLeftOut +=
+                (item.mesh->DrawnTriangles(item.submesh, lowDetail).size() - drawn) / 3;
             if (list.ranges.empty()) continue; // none of it reaches into the redrawn rectangle
         }
         SetMirrored(glm::determinant(glm::mat3(m)) < 0.0f);
@@ -892,10 +894,10 @@ void RenderCamera(Camera& camera, RenderTexture* screenTarget, bool keepsScreen)
             }
             item.shader->SetObjectMatrices(m);
             if (!item.clippedBox)
-                item.mesh->DrawSubMesh(item.submesh);
+                item.mesh->DrawSubMesh(item.submesh, lowDetail);
             else
                 for (const IndexRange& range : list.ranges)
-                    item.mesh->DrawSubMeshIndices(item.submesh, range.first, range.count);
+                    item.mesh->DrawSubMeshIndices(item.submesh, range.first, range.count, lowDetail);
             Graphics::CountDrawCall();
         }
         previous = laid ? &item : nullptr;

@@ -33,6 +33,7 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
     copy->uvs_ = uvs_;
     copy->colors_ = colors_;
     copy->submeshes_ = submeshes_;
+    copy->lowDetail_ = lowDetail_;
     copy->bounds_ = bounds_;
     copy->dynamic_ = dynamic_;
     return copy;
@@ -106,6 +107,7 @@ void Mesh::SetColor(int i, const Color& c) {
 
 void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    lowDetail_.resize(std::min(lowDetail_.size(), submeshes_.size()));
     indicesDirty_ = true;
     ++shapeVersion_;
     ++lookVersion_;
@@ -116,11 +118,38 @@ void Mesh::SetTriangles(std::span<const std::uint32_t> indices, int submesh) {
     if (submesh < 0) return;
     if (submesh >= SubMeshCount()) submeshes_.resize(static_cast<std::size_t>(submesh) + 1);
     submeshes_[static_cast<std::size_t>(submesh)].assign(indices.begin(), indices.end());
+    if (static_cast<std::size_t>(submesh) < lowDetail_.size())
+        lowDetail_[static_cast<std::size_t>(submesh)].clear();
     indicesDirty_ = true;
     ++shapeVersion_;
     ++lookVersion_;
     validated_ = false;
     RecalculateBounds();
+}
+
+void Mesh::SetLowDetailTriangles(std::span<const std::uint32_t> indices, int submesh) {
+    if (submesh < 0 || submesh >= SubMeshCount()) return;
+    if (static_cast<std::size_t>(submesh) >= lowDetail_.size()) lowDetail_.resize(submeshes_.size());
+    lowDetail_[static_cast<std::size_t>(submesh)].assign(indices.begin(), indices.end());
+    indicesDirty_ = true;
+    ++shapeVersion_;
+    ++lookVersion_;
+    validated_ = false;
+}
+
+bool Mesh::HasLowDetail(int submesh) const {
+    return submesh >= 0 && static_cast<std::size_t>(submesh) < lowDetail_.size() &&
+           submesh < SubMeshCount() && !lowDetail_[static_cast<std::size_t>(submesh)].empty();
+}
+
+const std::vector<std::uint32_t>& Mesh::DrawnTriangles(int submesh, bool lowDetail) const {
+    if (lowDetail && HasLowDetail(submesh)) return lowDetail_[static_cast<std::size_t>(submesh)];
+    return Triangles(submesh);
+}
+
+std::size_t Mesh::DrawnOffset(int submesh, bool lowDetail) const {
+    const auto s = static_cast<std::size_t>(submesh);
+    return lowDetail && HasLowDetail(submesh) ? lowDetailOffsets_[s] : submeshOffsets_[s];
 }
 
 const std::vector<std::uint32_t>& Mesh::Triangles(int submesh) const {
@@ -142,6 +171,7 @@ void Mesh::Clear() {
     uvs_.clear();
     colors_.clear();
     submeshes_.clear();
+    lowDetail_.clear();
     bounds_ = Bounds();
     ++shapeVersion_;
     ++lookVersion_;
@@ -211,13 +241,17 @@ bool Mesh::Validate() {
     if (!why.empty()) {
         why += " do not match the vertex count";
     } else {
-        for (const auto& indices : submeshes_) {
-            if (indices.size() % 3 != 0) why = "a submesh's index count is not a multiple of 3";
-            for (std::uint32_t i : indices)
-                if (i >= n) {
-                    why = "an index is out of range (" + std::to_string(i) + " of " + std::to_string(n) + ")";
-                    break;
-                }
+        for (const auto* lists : {&submeshes_, &lowDetail_}) {
+            for (const auto& indices : *lists) {
+                if (indices.size() % 3 != 0) why = "a submesh's index count is not a multiple of 3";
+                for (std::uint32_t i : indices)
+                    if (i >= n) {
+                        why = "an index is out of range (" + std::to_string(i) + " of " + std::to_string(n) +
+                              ")";
+                        break;
+                    }
+                if (!why.empty()) break;
+            }
             if (!why.empty()) break;
         }
     }
@@ -328,56 +362,62 @@ bool Mesh::PrepareDraw() {
             glGenBuffers(1, &id);
             indexBuffer_.Set(id);
         }
+        // Every submesh's list, then the low-detail ones.
         std::size_t total = 0;
         submeshOffsets_.resize(submeshes_.size());
+        lowDetailOffsets_.resize(lowDetail_.size());
         for (std::size_t s = 0; s < submeshes_.size(); ++s) {
             submeshOffsets_[s] = total;
             total += submeshes_[s].size();
         }
+        for (std::size_t s = 0; s < lowDetail_.size(); ++s) {
+            lowDetailOffsets_[s] = total;
+            total += lowDetail_[s].size();
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.id);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint32_t)), nullptr,
                      GL_STATIC_DRAW);
+        auto upload = [](const std::vector<std::uint32_t>& indices, std::size_t offset) {
+            if (indices.empty()) return;
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(std::uint32_t)),
+                            static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data());
+        };
         for (std::size_t s = 0; s < submeshes_.size(); ++s)
-            if (!submeshes_[s].empty())
-                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
-                                static_cast<GLintptr>(submeshOffsets_[s] * sizeof(std::uint32_t)),
-                                static_cast<GLsizeiptr>(submeshes_[s].size() * sizeof(std::uint32_t)),
-                                submeshes_[s].data());
+            upload(submeshes_[s], submeshOffsets_[s]);
+        for (std::size_t s = 0; s < lowDetail_.size(); ++s)
+            upload(lowDetail_[s], lowDetailOffsets_[s]);
         uploadedBytes_ += total * sizeof(std::uint32_t);
         indicesDirty_ = false;
     }
     return true;
 }
 
-void Mesh::DrawSubMesh(int submesh) const {
-    if (submesh < 0 || submesh >= SubMeshCount()) return;
-    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
-    if (indices.empty()) return;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(submeshOffsets_[static_cast<std::size_t>(submesh)] *
-                                                 sizeof(std::uint32_t)));
+void Mesh::DrawSubMesh(int submesh, bool lowDetail) const {
+    DrawSubMeshIndices(submesh, 0, static_cast<std::uint32_t>(DrawnTriangles(submesh, lowDetail).size()),
+                       lowDetail);
 }
 
-void Mesh::DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count) const {
+void Mesh::DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count, bool lowDetail) const {
     if (submesh < 0 || submesh >= SubMeshCount()) return;
-    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
+    const auto& indices = DrawnTriangles(submesh, lowDetail);
     if (first >= indices.size()) return;
     count = std::min(count, static_cast<std::uint32_t>(indices.size()) - first);
     if (count == 0) return;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(
-                       (submeshOffsets_[static_cast<std::size_t>(submesh)] + first) * sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>((DrawnOffset(submesh, lowDetail) + first) * sizeof(std::uint32_t)));
 }
 
-const std::vector<Mesh::TriangleRun>& Mesh::TriangleRuns(int submesh) const {
+const std::vector<Mesh::TriangleRun>& Mesh::TriangleRuns(int submesh, bool lowDetail) const {
     static const std::vector<TriangleRun> none;
     if (submesh < 0 || submesh >= SubMeshCount()) return none;
-    runs_.resize(submeshes_.size());
-    Runs& cached = runs_[static_cast<std::size_t>(submesh)];
+    lowDetail = lowDetail && HasLowDetail(submesh);
+    runs_.resize(2 * submeshes_.size());
+    Runs& cached = runs_[2 * static_cast<std::size_t>(submesh) + (lowDetail ? 1 : 0)];
     if (cached.shapeVersion == shapeVersion_) return cached.runs;
     cached.shapeVersion = shapeVersion_;
     cached.runs.clear();
-    const auto& indices = submeshes_[static_cast<std::size_t>(submesh)];
+    const auto& indices = DrawnTriangles(submesh, lowDetail);
     const std::size_t whole = indices.size() / 3 * 3;
     constexpr std::size_t per = TrianglesPerRun * 3;
     for (std::size_t first = 0; first < whole; first += per) {
@@ -420,7 +460,7 @@ void Mesh::OrderTrianglesByPlace() {
         std::uint32_t key, a, b, c;
     };
     std::vector<Keyed> keyed;
-    for (auto& indices : submeshes_) {
+    auto order = [&](std::vector<std::uint32_t>& indices) {
         const std::size_t whole = indices.size() / 3 * 3;
         keyed.clear();
         for (std::size_t t = 0; t < whole; t += 3) {
@@ -438,7 +478,10 @@ void Mesh::OrderTrianglesByPlace() {
             indices[3 * i + 1] = keyed[i].b;
             indices[3 * i + 2] = keyed[i].c;
         }
-    }
+    };
+    for (auto* lists : {&submeshes_, &lowDetail_})
+        for (auto& indices : *lists)
+            order(indices);
     indicesDirty_ = true;
     ++shapeVersion_;
     ++lookVersion_;

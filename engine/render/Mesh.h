@@ -66,6 +66,13 @@ public:
     // Indices of one submesh, three per triangle. The submesh list grows to hold `submesh`.
     void SetTriangles(std::span<const std::uint32_t> indices, int submesh = 0);
     const std::vector<std::uint32_t>& Triangles(int submesh = 0) const;
+    // A coarser index list of one submesh over the same vertices: the same surface in fewer, larger
+    // triangles, drawn in its place at the quality tiers that ask for it
+    // (RenderQualitySettings::lowDetailMeshes). Setting the submesh's triangles drops it.
+    void SetLowDetailTriangles(std::span<const std::uint32_t> indices, int submesh = 0);
+    bool HasLowDetail(int submesh) const;
+    // The list drawn for one submesh: the low-detail one when asked for and there is one.
+    const std::vector<std::uint32_t>& DrawnTriangles(int submesh, bool lowDetail) const;
     // Every submesh's indices in order (what a collider of the whole mesh wants).
     std::vector<std::uint32_t> AllTriangles() const;
 
@@ -89,9 +96,10 @@ public:
     // mesh cannot be drawn. Needs a current GL context.
     bool PrepareDraw();
     // Draws one submesh's triangles (after PrepareDraw).
-    void DrawSubMesh(int submesh) const;
+    void DrawSubMesh(int submesh, bool lowDetail = false) const;
     // Draws `count` of one submesh's indices from its index `first` (after PrepareDraw).
-    void DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count) const;
+    void DrawSubMeshIndices(int submesh, std::uint32_t first, std::uint32_t count,
+                            bool lowDetail = false) const;
 
     // A submesh's triangles cut into runs of TrianglesPerRun in their order, each with the box
     // around its vertices: a drawing that fills only a part of the picture leaves out the runs that
@@ -102,7 +110,7 @@ public:
         Bounds bounds;
     };
     static constexpr std::uint32_t TrianglesPerRun = 64;
-    const std::vector<TriangleRun>& TriangleRuns(int submesh) const;
+    const std::vector<TriangleRun>& TriangleRuns(int submesh, bool lowDetail = false) const;
     // Reorders each submesh's triangles so that neighbours in the list lie near each other (along a
     // Morton curve through the mesh's box), which makes its runs compact. Only for a mesh whose
     // picture does not depend on the order of its triangles: depth-tested, or drawn over a depth
@@ -144,6 +152,7 @@ private:
     std::vector<Vector2> uvs_;
     std::vector<Color> colors_;
     std::vector<std::vector<std::uint32_t>> submeshes_;
+    std::vector<std::vector<std::uint32_t>> lowDetail_; // per submesh, empty where there is none
     Bounds bounds_;
     bool dynamic_ = false;
 
@@ -155,11 +164,13 @@ private:
     Dirty dirty_[StreamCount];
     bool indicesDirty_ = true;
     std::vector<std::size_t> submeshOffsets_; // first index of each submesh in the index buffer
+    std::vector<std::size_t> lowDetailOffsets_;
+    std::size_t DrawnOffset(int submesh, bool lowDetail) const;
     struct Runs {
         std::uint64_t shapeVersion = ~std::uint64_t{0};
         std::vector<TriangleRun> runs;
     };
-    mutable std::vector<Runs> runs_; // per submesh, for the shape they were worked out for
+    mutable std::vector<Runs> runs_; // per list drawn, for the shape they were worked out for
     bool invalidLogged_ = false;
     bool valid_ = true;
     bool validated_ = false;

@@ -99,13 +99,13 @@ RenderQualityTier RenderQualityGovernor::OnFrame(double seconds) {
 RenderQualitySettings RenderQuality::SettingsOf(RenderQualityTier tier) {
     switch (tier) {
     case RenderQualityTier::Low:
-        return {false, 1, 512, 4, LowSceneScale, true};
+        return {false, 1, 512, 4, LowSceneScale, true, true};
     case RenderQualityTier::Medium:
-        return {true, 4, 1024, 8, 1.0f, false};
+        return {true, 4, 1024, 8, 1.0f, false, false};
     case RenderQualityTier::High:
         break;
     }
-    return {true, 4, 2048, 12, 1.0f, false};
+    return {true, 4, 2048, 12, 1.0f, false, false};
 }
 
 RenderQualityTier RenderQuality::ChooseForDevice(std::string_view rendererName, bool gles) {

@@ -27,6 +27,7 @@ struct RenderQualitySettings {
     float sceneScale;     // the cameras' resolution against the screen's (the UI is always drawn
                           // at the screen's): below 1 the scene is drawn smaller and stretched up
     bool capsuleShadows;  // renderers under a ShadowCapsule leave the shadow map to their capsule
+    bool lowDetailMeshes; // meshes with a low-detail list (Mesh::SetLowDetailTriangles) draw it
 };
 
 // Picks tiers from frame times. Pure logic, fed once a frame.

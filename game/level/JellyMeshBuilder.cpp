@@ -310,9 +310,17 @@ private:
 
 struct Candidate {
     Vec2d p;
-    double separation; // nearest accepted point allowed
-    bool grid;         // a point of the flat top rather than of the rim
+    double separation;      // nearest accepted point allowed
+    bool grid;              // a point of the flat top rather than of the rim
+    int rimRing = -1;       // which ring across the rounded edge, from the outline in (-1: none)
+    bool innermost = false; // the last ring at its outline point (thin parts stop short)
 };
+
+// Whether the low-detail top keeps a rim point: every other ring counting from the outline (whose
+// first ring lies closest to it, in the thinnest triangles), and the innermost one at each point.
+bool LowDetailKeeps(const Candidate& c) {
+    return c.rimRing < 0 || c.rimRing % 2 == 1 || c.innermost;
+}
 
 class PointSet {
 public:
@@ -373,7 +381,8 @@ std::vector<Candidate> SteinerCandidates(const ShapePath& outline, const JellyMe
         const double separation = 0.5 * std::min(spacing, std::min(gapIn, gapOut));
         for (size_t i = 0; i < ring.size(); ++i)
             if (rim[k] < 0.75 * half[i] || k == 0)
-                out.push_back({ToD(ring[i]) + normals[i] * rim[k], separation, false});
+                out.push_back({ToD(ring[i]) + normals[i] * rim[k], separation, false, static_cast<int>(k),
+                               k + 1 == rim.size() || rim[k + 1] >= 0.75 * half[i]});
     }
     // Hexagonal grid over the flat top.
     const double g = s.interiorSpacing;
@@ -480,6 +489,16 @@ bool JellyMeshBuilder::BuildJellyMesh(const ShapePath& source, Vector2 center, c
         return false;
     }
     top.MakeDelaunay();
+    // The low-detail top over the same vertices: the outline and the points it keeps
+    // (lowTopVertex: its point -> the vertex).
+    TopTriangulation lowTop;
+    std::vector<uint32_t> lowTopVertex;
+    const bool lowDetail = lowTop.Init(ring, ears);
+    if (lowDetail) {
+        lowTop.MakeDelaunay();
+        for (size_t i = 0; i < n; ++i)
+            lowTopVertex.push_back(static_cast<uint32_t>(i));
+    }
     PointSet accepted(0.05);
     for (const Vector2& p : ring)
         accepted.Add(ToD(p));
@@ -493,6 +512,8 @@ bool JellyMeshBuilder::BuildJellyMesh(const ShapePath& source, Vector2 center, c
         if (accepted.HasPointWithin(c.p, c.separation)) continue;
         if (!top.Insert(c.p)) continue;
         accepted.Add(c.p);
+        if (lowDetail && LowDetailKeeps(c) && lowTop.Insert(c.p))
+            lowTopVertex.push_back(static_cast<uint32_t>(top.pts.size() - 1));
     }
 
     // Vertices: the top (outline first), then each ring down the side.
@@ -556,10 +577,33 @@ bool JellyMeshBuilder::BuildJellyMesh(const ShapePath& source, Vector2 center, c
             AddTriangle(out.indices, u1, l1, l0);
         }
     }
+    const size_t bottomStart = out.indices.size();
     for (size_t t = 0; t + 2 < bottomTriangles.size(); t += 3) // facing down: keep the ring's order
         AddTriangle(out.indices, ringVertex(footRings, bottomTriangles[t]),
                     ringVertex(footRings, bottomTriangles[t + 1]),
                     ringVertex(footRings, bottomTriangles[t + 2]));
+
+    // Low detail: its top; the side from the widest ring through the first one below it (the part
+    // of the foot that faces out) straight to the bottom ring (the part that faces down); the same
+    // bottom.
+    if (lowDetail) {
+        for (const TopTriangulation::Tri& t : lowTop.tris)
+            AddTriangle(out.lowDetailIndices, lowTopVertex[static_cast<size_t>(t.v[0])],
+                        lowTopVertex[static_cast<size_t>(t.v[2])], lowTopVertex[static_cast<size_t>(t.v[1])]);
+        const int lowRings[] = {0, std::min(1, footRings), footRings};
+        for (int r = 0; r < 2; ++r) {
+            if (lowRings[r] == lowRings[r + 1]) continue;
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t u0 = ringVertex(lowRings[r], i), u1 = ringVertex(lowRings[r], i + 1);
+                const uint32_t l0 = ringVertex(lowRings[r + 1], i), l1 = ringVertex(lowRings[r + 1], i + 1);
+                AddTriangle(out.lowDetailIndices, u0, u1, l0);
+                AddTriangle(out.lowDetailIndices, u1, l1, l0);
+            }
+        }
+        out.lowDetailIndices.insert(out.lowDetailIndices.end(),
+                                    out.indices.begin() + static_cast<std::ptrdiff_t>(bottomStart),
+                                    out.indices.end());
+    }
 
     ComputeNormals(out);
     return true;

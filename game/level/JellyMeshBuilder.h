@@ -24,6 +24,9 @@ struct JellyMeshData {
     std::vector<Vector3> normals;
     std::vector<Vector2> uvs;
     std::vector<uint32_t> indices;
+    // The same surface over the same vertices in fewer, larger triangles (every other ring across
+    // the rounded edges), for renderers that shade small triangles slowly; empty when not made.
+    std::vector<uint32_t> lowDetailIndices;
 
     size_t VertexCount() const { return positions.size(); }
     size_t TriangleCount() const { return indices.size() / 3; }

@@ -64,6 +64,7 @@ std::shared_ptr<Mesh> ToMesh(const JellyMeshData& data, const std::string& name)
     mesh->SetNormals(data.normals);
     mesh->SetUvs(data.uvs);
     mesh->SetTriangles(data.indices);
+    if (!data.lowDetailIndices.empty()) mesh->SetLowDetailTriangles(data.lowDetailIndices);
     return mesh;
 }
 

@@ -65,13 +65,19 @@ Camera* AddTopDownCamera(Scene& scene) {
     return camera;
 }
 
-TEST_F(CameraRender, UnlitQuadOfAFlatColourGivesExactlyThoseBytes) {
-    Scene scene;
+// Orthographic on the quad helper (which then covers the middle half) into a clear 32 x 32 target.
+Camera* AddFlatCamera(Scene& scene) {
     Camera* camera = AddCamera(scene);
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(2.0f);
     camera->SetBackgroundColor(Color::Clear());
     camera->SetTargetTexture(RenderTexture::Create(32, 32));
+    return camera;
+}
+
+TEST_F(CameraRender, UnlitQuadOfAFlatColourGivesExactlyThoseBytes) {
+    Scene scene;
+    Camera* camera = AddFlatCamera(scene);
     const Color32 colour{201, 13, 77, 255};
     AddRenderer(scene, "piece", MakeQuad(), FlatMaterial(colour));
 
@@ -83,6 +89,35 @@ TEST_F(CameraRender, UnlitQuadOfAFlatColourGivesExactlyThoseBytes) {
     EXPECT_EQ(PixelAt(image, 22, 22), colour);
     EXPECT_EQ(PixelAt(image, 2, 2), (Color32{0, 0, 0, 0}));
     EXPECT_EQ(PixelAt(image, 29, 16), (Color32{0, 0, 0, 0}));
+}
+
+TEST_F(CameraRender, LowDetailListsAreDrawnAtTheTiersThatAskForThem) {
+    Scene scene;
+    Camera* camera = AddFlatCamera(scene);
+    // The quad's low-detail list is only one of its two triangles, so the picture shows which drew.
+    auto quad = MakeQuad();
+    const std::uint32_t half[] = {0, 1, 2};
+    quad->SetLowDetailTriangles(half);
+    AddRenderer(scene, "piece", quad, FlatMaterial({201, 13, 77, 255}));
+    auto covered = [&](RenderQualityTier tier) {
+        RenderQuality::SetTier(tier);
+        camera->Render();
+        const Image image = Graphics::ReadPixels(*camera->TargetTexture());
+        int count = 0;
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4)
+            count += image.pixels[i] > 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(covered(RenderQualityTier::High), 16 * 16);
+    EXPECT_EQ(covered(RenderQualityTier::Medium), 16 * 16);
+    const int low = covered(RenderQualityTier::Low);
+    EXPECT_GT(low, 16 * 16 * 2 / 5);
+    EXPECT_LT(low, 16 * 16 * 3 / 5);
+    // New triangles drop the low-detail list, which was made for the old ones.
+    quad->SetTriangles(std::vector<std::uint32_t>(quad->Triangles()));
+    EXPECT_FALSE(quad->HasLowDetail(0));
+    EXPECT_EQ(covered(RenderQualityTier::Low), 16 * 16);
+    RenderQuality::SetTier(RenderQualityTier::High);
 }
 
 TEST_F(CameraRender, CullingMaskSelectsLayersAndReplacementShaderUsesTheMaterialsValues) {
@@ -572,7 +607,15 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     AddShadowingKeyLight(scene, {70, 30, 0});
     AddLitFloor(scene, 4);
     // A rug of many triangles under the rest: a part redraw draws only the runs of it that are there.
+    // Its low-detail list (which this tier draws) is the grid over every other vertex.
     auto rug = Primitives::Plane(5, 5, 24);
+    std::vector<std::uint32_t> coarse;
+    for (std::uint32_t z = 0; z < 24; z += 2)
+        for (std::uint32_t x = 0; x < 24; x += 2) {
+            const std::uint32_t i = z * 25 + x;
+            coarse.insert(coarse.end(), {i, i + 50, i + 52, i, i + 52, i + 2});
+        }
+    rug->SetLowDetailTriangles(coarse);
     rug->OrderTrianglesByPlace();
     AddRenderer(scene, "rug", rug, Material::Create("Lit"), {0, 0.02f, 0});
     AddRenderer(scene, "still", Primitives::Box(), Material::Create("Lit"), {-1.5f, 0.5f, 1.0f});
@@ -680,7 +723,7 @@ TEST_F(CameraRender, AKeptScreenRedrawsOnlyWhatChangedAndGivesTheWholeRedrawsPic
     const render::RedrawCounts& after = render::KeptScreenRedraws();
     EXPECT_GE(after.partial - before.partial, 6u) << "most changes redraw a part of the picture";
     EXPECT_EQ(after.unchanged - before.unchanged, 2u);
-    EXPECT_GT(after.trianglesLeftOut - before.trianglesLeftOut, 4u * 1152u)
+    EXPECT_GT(after.trianglesLeftOut - before.trianglesLeftOut, 2u * coarse.size() / 3)
         << "the rug's runs away from the changes are left out";
     RenderQuality::SetTier(RenderQualityTier::High);
 }

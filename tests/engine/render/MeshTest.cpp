@@ -167,6 +167,12 @@ TEST_F(MeshUpload, IndicesOutOfRangeAreRefused) {
     test::LogCapture log;
     EXPECT_FALSE(mesh->PrepareDraw());
     EXPECT_TRUE(log.Contains("index is out of range"));
+
+    // So is a low-detail list that reaches past the vertices.
+    auto coarse = test::MakeQuad();
+    const std::uint32_t beyond[] = {0, 1, 9};
+    coarse->SetLowDetailTriangles(beyond);
+    EXPECT_FALSE(coarse->PrepareDraw());
 }
 
 } // namespace

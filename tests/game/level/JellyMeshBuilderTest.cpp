@@ -73,6 +73,16 @@ void ExpectClosedAndConsistent(const JellyMeshData& mesh, const std::string& wha
         ASSERT_NEAR(glm::length(n), 1.0f, 1e-4f) << what;
 }
 
+double Volume(const JellyMeshData& mesh) {
+    double volume = 0.0;
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const glm::dvec3 a(mesh.positions[mesh.indices[t]]), b(mesh.positions[mesh.indices[t + 1]]),
+            c(mesh.positions[mesh.indices[t + 2]]);
+        volume += glm::dot(a, glm::cross(b, c)) / 6.0;
+    }
+    return volume;
+}
+
 TEST_P(JellyMeshShapes, BuildsAClosedRoundedJelly) {
     const ShapePath outline = Parse(GetParam().path);
     const JellyMeshBuilder builder;
@@ -128,6 +138,15 @@ TEST_P(JellyMeshShapes, BuildsAClosedRoundedJelly) {
             if (glm::dot(face, m.normals[m.indices[t + k]]) < 0.0f) ++disagreeing;
     }
     EXPECT_LT(disagreeing, static_cast<int>(m.indices.size() / 50)) << disagreeing;
+
+    // The low-detail list: a closed surface over the same vertices, holding the same jelly to within
+    // a few percent (the rounded edges cut a little flatter: the most on the smallest pieces), in
+    // clearly fewer triangles.
+    JellyMeshData low = m;
+    low.indices = m.lowDetailIndices;
+    ExpectClosedAndConsistent(low, "low-detail mesh");
+    EXPECT_LT(low.TriangleCount(), m.TriangleCount() * 4 / 5);
+    EXPECT_NEAR(Volume(low), Volume(m), 0.06 * Volume(m));
 
     ExpectClosedAndConsistent(g.tableHull, "table hull");
     ExpectClosedAndConsistent(g.placedCollider, "placed collider");
