@@ -1,7 +1,8 @@
 #pragma once
 // Summary lines for bench/run.sh. A benchmark program uses JM_BENCH_MAIN() instead of
-// BENCHMARK_MAIN(); each benchmark may call Figure() for a value worth printing, and Compare()
-// declares "fast is X times faster than reference" from the two benchmarks' mean real times.
+// BENCHMARK_MAIN(); each benchmark may call Figure() for a value worth printing, Compare()
+// declares "fast is X times faster than reference" from the two benchmarks' mean real times, and
+// Ratio() records a ratio the benchmark worked out itself.
 // After the run the program prints, last:
 //   NAME: VALUE UNIT
 //   NAME ratio: X.XX
@@ -29,6 +30,7 @@ struct Summary {
     std::vector<FigureLine> figures;
     std::vector<TimeLine> times;
     std::vector<Comparison> comparisons;
+    std::vector<FigureLine> ratios;           // worked out by the benchmarks themselves
     std::map<std::string, double> realTimeNs; // by benchmark name
 };
 
@@ -52,6 +54,16 @@ inline void Figure(const std::string& name, double value, const std::string& uni
 inline void TimeFigure(const std::string& name, const std::string& benchmark,
                        const std::string& unit = "ms") {
     Collected().times.push_back({name, benchmark, unit});
+}
+
+// Records a ratio a benchmark worked out itself (printed once, the last value wins).
+inline void Ratio(const std::string& name, double value) {
+    for (auto& r : Collected().ratios)
+        if (r.name == name) {
+            r.value = value;
+            return;
+        }
+    Collected().ratios.push_back({name, value, ""});
 }
 
 // Declares a ratio: how many times faster benchmark `fast` ran than `reference`.
@@ -99,6 +111,8 @@ inline void PrintSummary() {
         if (fast == s.realTimeNs.end() || ref == s.realTimeNs.end() || fast->second <= 0) continue;
         std::printf("%s ratio: %.2f\n", c.name.c_str(), ref->second / fast->second);
     }
+    for (const auto& r : s.ratios)
+        std::printf("%s ratio: %.2f\n", r.name.c_str(), r.value);
 }
 
 } // namespace jm::bench

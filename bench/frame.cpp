@@ -6,7 +6,8 @@
 //
 // At the quality tier the game picks for this machine ("auto"), against the settings the game had
 // before quality tiers: 4x multisampling, a 2048 shadow map drawn every frame, 12 soft-shadow taps
-// (the High tier). Prints both medians and their ratio, and what every thread's CPU time per frame
+// (the High tier). The two take turns, three each; prints both medians over every turn's frames and
+// their ratio, the lowest ratio of a single pair of turns, and what every thread's CPU time per frame
 // was (what the frame costs the machine, whatever else runs on it). Then the finishing sequence at
 // the auto tier: its longest frame. And the interface alone over the colouring screen.
 
@@ -222,9 +223,20 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::vector<double>& Medians() {
-    static std::vector<double> medians(2, 0.0);
-    return medians;
+// The reference and the auto tier take turns, this many each: this machine's speed drifts by up to
+// a fifth over the minutes of a run, and taking turns lets the drift fall on both alike.
+constexpr int ColouringTurns = 3;
+
+// Every timed frame of one kind (0: before tiers, 1: the auto tier) over its turns.
+struct ColouringPool {
+    std::vector<double> frames, cpu, redrawn;
+    std::vector<double> turnMedians;
+    double overlayDraws = 0.0;
+};
+
+ColouringPool& Pool(int slot) {
+    static ColouringPool pools[2];
+    return pools[slot];
 }
 
 void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, int slot, const char* label) {
@@ -246,23 +258,36 @@ void RunColouring(benchmark::State& state, int samples, RenderQualityTier tier, 
         cpu.push_back(ProcessCpuMs() - cpuStart);
         redrawn.push_back(RenderSystemRedrawnPercent(*rig.renderer));
     }
-    Medians()[static_cast<std::size_t>(slot)] = Median(frames);
+    ColouringPool& pool = Pool(slot);
+    pool.frames.insert(pool.frames.end(), frames.begin(), frames.end());
+    pool.cpu.insert(pool.cpu.end(), cpu.begin(), cpu.end());
+    pool.redrawn.insert(pool.redrawn.end(), redrawn.begin(), redrawn.end());
+    pool.turnMedians.push_back(Median(frames));
+    pool.overlayDraws += static_cast<double>(rig.renderer->OverlayDraws() - overlayDraws);
+    if (pool.frames.empty()) return;
 
-    jm::bench::Figure(std::string("colouring frame median, ") + label, Median(frames), "ms");
+    jm::bench::Figure(std::string("colouring frame median, ") + label, Median(pool.frames), "ms");
     // What the frame costs the machine whatever else runs on it: every thread's CPU time (the
     // game's, the painter's workers', the software rasteriser's).
-    jm::bench::Figure(std::string("colouring frame CPU time of all threads, median, ") + label, Median(cpu),
-                      "ms");
-    jm::bench::Figure(std::string("colouring frame scene redrawn, median, ") + label, Median(redrawn), "%");
+    jm::bench::Figure(std::string("colouring frame CPU time of all threads, median, ") + label,
+                      Median(pool.cpu), "ms");
+    jm::bench::Figure(std::string("colouring frame scene redrawn, median, ") + label, Median(pool.redrawn),
+                      "%");
     // The interface is drawn again only in frames where it changed (below full scale).
-    if (!frames.empty())
-        jm::bench::Figure(std::string("colouring frames that drew the interface, ") + label,
-                          100.0 * static_cast<double>(rig.renderer->OverlayDraws() - overlayDraws) /
-                              static_cast<double>(frames.size()),
-                          "%");
-    const double reference = Medians()[0], autoTier = Medians()[1];
-    if (reference > 0 && autoTier > 0)
-        jm::bench::Figure("colouring frame auto tier vs before tiers, medians", reference / autoTier, "x");
+    jm::bench::Figure(std::string("colouring frames that drew the interface, ") + label,
+                      100.0 * pool.overlayDraws / static_cast<double>(pool.frames.size()), "%");
+    const ColouringPool &reference = Pool(0), &autoTier = Pool(1);
+    if (reference.frames.empty() || autoTier.frames.empty()) return;
+    const double ratio = Median(reference.frames) / Median(autoTier.frames);
+    jm::bench::Figure("colouring frame auto tier vs before tiers, medians", ratio, "x");
+    jm::bench::Ratio("colouring frame auto tier vs before tiers", ratio);
+    // Each turn against the reference's turn before it: how far the drift moved the ratio.
+    double lowest = 1e30;
+    for (std::size_t i = 0; i < std::min(reference.turnMedians.size(), autoTier.turnMedians.size()); ++i)
+        if (autoTier.turnMedians[i] > 0)
+            lowest = std::min(lowest, reference.turnMedians[i] / autoTier.turnMedians[i]);
+    if (lowest < 1e30)
+        jm::bench::Figure("colouring frame auto tier vs before tiers, lowest turn", lowest, "x");
 }
 
 // The tier the game picks here. It comes from the renderer's name, so a context is made first; the
@@ -295,7 +320,6 @@ void BM_ColouringFrameBeforeTiers(benchmark::State& state) {
     RunColouring(state, 4, RenderQualityTier::High, 0, "4x MSAA 2048 map every frame 12 taps");
     render::SetShadowMapReuse(true);
 }
-BENCHMARK(BM_ColouringFrameBeforeTiers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
 
 // What the game picks here: the auto tier for this renderer, its window made with that tier's samples.
 void BM_ColouringFrameAutoTier(benchmark::State& state) {
@@ -304,7 +328,23 @@ void BM_ColouringFrameAutoTier(benchmark::State& state) {
     const std::string label = std::string("auto tier (") + RenderQuality::TierName(*tier) + ")";
     RunColouring(state, RenderQuality::SettingsOf(*tier).msaaSamples, *tier, 1, label.c_str());
 }
-BENCHMARK(BM_ColouringFrameAutoTier)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(90);
+
+// Turn by turn (the argument counts the turns).
+const bool colouringTurns = [] {
+    for (int turn = 1; turn <= ColouringTurns; ++turn) {
+        benchmark::RegisterBenchmark("BM_ColouringFrameBeforeTiers", BM_ColouringFrameBeforeTiers)
+            ->Arg(turn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(90);
+        benchmark::RegisterBenchmark("BM_ColouringFrameAutoTier", BM_ColouringFrameAutoTier)
+            ->Arg(turn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(90);
+    }
+    return true;
+}();
 
 // The interface alone over the colouring screen (the game panel's draws, each ending when the GPU
 // has finished them): the part of a frame that the scene's tier does not change.
@@ -367,12 +407,6 @@ void BM_FinishingSequence(benchmark::State& state) {
     jm::bench::Figure("finishing sequence frames", static_cast<double>(frames.size()), "frames");
 }
 BENCHMARK(BM_FinishingSequence)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-const bool comparisons = [] {
-    jm::bench::Compare("colouring frame auto tier vs before tiers", "BM_ColouringFrameAutoTier",
-                       "BM_ColouringFrameBeforeTiers");
-    return true;
-}();
 
 } // namespace
 
