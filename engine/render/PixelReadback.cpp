@@ -37,7 +37,8 @@ void PixelReadback::Free() {
     if (fence_ && GraphicsDevice::Available() && buffer_.generation == GraphicsDevice::Generation())
         glDeleteSync(static_cast<GLsync>(fence_));
 #endif
-    buffer_.Forget();
+    buffer_.Forget(); // deleting a mapped buffer lets its mapping go too
+    mapped_ = nullptr;
     fence_ = nullptr;
     source_.reset();
     ready_.clear();
@@ -126,9 +127,30 @@ bool PixelReadback::Ready() {
     return Signaled(false);
 }
 
+const Color32* PixelReadback::Map() {
+#if !defined(JM_GL_WEB)
+    if (mapped_) return mapped_;
+    if (!pending_ || !buffer_.id || !buffer_.Live()) return nullptr;
+    if (!Signaled(true) || !(copying_ || (QueueCopy() && Signaled(true)))) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * sizeof(Color32);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
+    mapped_ = static_cast<const Color32*>(
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return mapped_;
+#else
+    return nullptr;
+#endif
+}
+
 bool PixelReadback::Take(std::vector<Color32>& out) {
     if (!pending_) return false;
     const std::size_t count = static_cast<std::size_t>(width_) * height_;
+    if (mapped_) {
+        out.assign(mapped_, mapped_ + count);
+        Free();
+        return true;
+    }
     if (!buffer_.id) {
         out = std::move(ready_);
         Free();

@@ -37,6 +37,14 @@ public:
     // The pixels, width * height of them with rows bottom-up, waiting for the GPU if it is still at
     // work. False when nothing was started or the read failed (logged); the readback is then free.
     bool Take(std::vector<Color32>& out);
+    // The pixels where they are, in the pixel-pack buffer mapped for reading (width * height, rows
+    // bottom-up), waiting for the GPU if it is still at work: readable from any thread until
+    // Release() (or the readback's end), which the owner calls on this thread once nothing reads
+    // them any more. Null when the read does not go through a buffer or it cannot be mapped: Take()
+    // the pixels then.
+    const Color32* Map();
+    // Lets the read go: its buffer (and the mapping), its fence, the texture.
+    void Release() { Free(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // True when the pending read goes through a pixel-pack buffer (false: read synchronously).
@@ -58,7 +66,8 @@ private:
     void* fence_ = nullptr; // GLsync
     int width_ = 0, height_ = 0;
     bool pending_ = false;
-    bool copying_ = false; // the fence is behind the copy (else behind the drawing)
+    const Color32* mapped_ = nullptr; // the buffer's pixels while it is mapped
+    bool copying_ = false;            // the fence is behind the copy (else behind the drawing)
 };
 
 } // namespace jm

@@ -12,6 +12,8 @@
 #include "game/profile/PlayerStorage.h"
 #include "game/result/CaptureCamera.h"
 
+#include <atomic>
+
 namespace jm {
 
 std::filesystem::path ScreenshotController::ScreenshotPath(std::string_view levelName) {
@@ -29,6 +31,9 @@ struct ScreenshotController::PendingSave {
     };
 
     PixelReadback reading;
+    // Set by the worker once it has copied the pixels out of the mapped read-back buffer, which is
+    // then let go here (null when the pixels were taken here).
+    std::shared_ptr<std::atomic<bool>> copied;
     std::vector<Color32> jellyColors; // what the worker saturates to
     std::shared_ptr<Picture> picture;
     std::unique_ptr<PngSaveJob> job;    // null until the pixels are back (and when they never come)
@@ -53,10 +58,14 @@ void ScreenshotController::Start() {
 
 void ScreenshotController::Update() {
     if (!pending_) return;
-    if (pending_->reading.Pending()) {
+    if (!pending_->job && pending_->reading.Pending()) {
         // The worker starts in the frame the pixels are back; it hands back in a later one.
         if (pending_->reading.Ready()) StartWriting();
         return;
+    }
+    if (pending_->copied && pending_->copied->load(std::memory_order_acquire)) {
+        pending_->reading.Release();
+        pending_->copied.reset();
     }
     if (!pending_->job || pending_->job->Done()) HandBack();
 }
@@ -132,11 +141,26 @@ void ScreenshotController::StartWriting() {
     auto picture = std::make_shared<PendingSave::Picture>();
     picture->width = p.reading.Width();
     picture->height = p.reading.Height();
-    if (!p.reading.Take(picture->pixels)) return; // no job: the hand-back reports it
+    // The worker copies the pixels out of the read-back buffer where it lies mapped: new memory for
+    // a 1080 x 1080 picture is a millisecond or two of page faults that the frame need not wait for.
+    const Color32* mapped = p.reading.Map();
+    std::shared_ptr<std::atomic<bool>> copied;
+    if (mapped) {
+        copied = std::make_shared<std::atomic<bool>>(false);
+    } else if (!p.reading.Take(picture->pixels)) {
+        return; // no job: the hand-back reports it
+    }
     p.picture = picture;
+    p.copied = copied;
+    const std::size_t count =
+        static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height);
     p.job = PngSaveJob::Start(
         ScreenshotPath(ToString(p.level)),
-        [picture, colors = p.jellyColors] {
+        [picture, colors = p.jellyColors, mapped, count, copied] {
+            if (mapped) {
+                picture->pixels.assign(mapped, mapped + count);
+                copied->store(true, std::memory_order_release);
+            }
             capture::SaturateToColors(picture->pixels, colors);
             return Image::FromBottomUp(picture->width, picture->height, picture->pixels.data());
         },
@@ -154,7 +178,7 @@ bool ScreenshotController::SavePending() const {
 
 void ScreenshotController::FinishPendingSave() {
     if (!pending_) return;
-    if (pending_->reading.Pending()) StartWriting();
+    if (!pending_->job && pending_->reading.Pending()) StartWriting();
     if (pending_->job) pending_->job->Wait();
     HandBack();
 }

@@ -55,6 +55,36 @@ TEST_F(PixelReadbackTest, BothPathsGiveWhatWasDrawnInRowsBottomUp) {
     PixelReadback::SetBuffersAllowed(true);
 }
 
+TEST_F(PixelReadbackTest, MappedPixelsAreReadableFromAnotherThreadUntilReleased) {
+    std::shared_ptr<RenderTexture> target = GradientTarget(37, 19);
+    std::vector<Color32> expected;
+    ASSERT_TRUE(target->ReadRGBA8(0, 0, 37, 19, expected));
+    PixelReadback readback;
+    ASSERT_TRUE(readback.Start(target));
+    const Color32* mapped = readback.Map();
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(readback.Map(), mapped) << "mapped once";
+    std::vector<Color32> copied;
+    std::thread([&] { copied.assign(mapped, mapped + expected.size()); }).join();
+    EXPECT_EQ(copied, expected);
+    EXPECT_TRUE(readback.Pending()) << "still the owner's until released";
+    readback.Release();
+    EXPECT_FALSE(readback.Pending());
+    EXPECT_EQ(readback.Map(), nullptr);
+
+    // A mapped read can still be taken, and without buffers there is nothing to map.
+    ASSERT_TRUE(readback.Start(GradientTarget(37, 19)));
+    ASSERT_NE(readback.Map(), nullptr);
+    ASSERT_TRUE(readback.Take(copied));
+    EXPECT_EQ(copied, expected);
+    PixelReadback::SetBuffersAllowed(false);
+    ASSERT_TRUE(readback.Start(GradientTarget(37, 19)));
+    EXPECT_EQ(readback.Map(), nullptr);
+    ASSERT_TRUE(readback.Take(copied));
+    EXPECT_EQ(copied, expected);
+    PixelReadback::SetBuffersAllowed(true);
+}
+
 TEST_F(PixelReadbackTest, ReadyComesWithoutBeingAskedToWaitAndALostContextFailsCleanly) {
     PixelReadback readback;
     EXPECT_TRUE(readback.Ready()) << "nothing pending";
