@@ -127,15 +127,15 @@ bool PixelReadback::Ready() {
     return Signaled(false);
 }
 
-const Color32* PixelReadback::Map() {
+Color32* PixelReadback::Map() {
 #if !defined(JM_GL_WEB)
     if (mapped_) return mapped_;
     if (!pending_ || !buffer_.id || !buffer_.Live()) return nullptr;
     if (!Signaled(true) || !(copying_ || (QueueCopy() && Signaled(true)))) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * sizeof(Color32);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
-    mapped_ = static_cast<const Color32*>(
-        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT));
+    mapped_ = static_cast<Color32*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                                     GL_MAP_READ_BIT | GL_MAP_WRITE_BIT));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     return mapped_;
 #else

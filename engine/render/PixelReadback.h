@@ -37,12 +37,12 @@ public:
     // The pixels, width * height of them with rows bottom-up, waiting for the GPU if it is still at
     // work. False when nothing was started or the read failed (logged); the readback is then free.
     bool Take(std::vector<Color32>& out);
-    // The pixels where they are, in the pixel-pack buffer mapped for reading (width * height, rows
-    // bottom-up), waiting for the GPU if it is still at work: readable from any thread until
-    // Release() (or the readback's end), which the owner calls on this thread once nothing reads
-    // them any more. Null when the read does not go through a buffer or it cannot be mapped: Take()
-    // the pixels then.
-    const Color32* Map();
+    // The pixels where they are, in the pixel-pack buffer mapped for reading and writing (width *
+    // height, rows bottom-up), waiting for the GPU if it is still at work: usable from any thread
+    // until Release() (or the readback's end), which the owner calls on this thread once nothing
+    // uses them any more. Null when the read does not go through a buffer or it cannot be mapped:
+    // Take() the pixels then.
+    Color32* Map();
     // Lets the read go: its buffer (and the mapping), its fence, the texture.
     void Release() { Free(); }
     int Width() const { return width_; }
@@ -66,8 +66,8 @@ private:
     void* fence_ = nullptr; // GLsync
     int width_ = 0, height_ = 0;
     bool pending_ = false;
-    const Color32* mapped_ = nullptr; // the buffer's pixels while it is mapped
-    bool copying_ = false;            // the fence is behind the copy (else behind the drawing)
+    Color32* mapped_ = nullptr; // the buffer's pixels while it is mapped
+    bool copying_ = false;      // the fence is behind the copy (else behind the drawing)
 };
 
 } // namespace jm

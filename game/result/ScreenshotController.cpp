@@ -4,6 +4,7 @@
 #include "engine/image/PngSaveJob.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GLState.h"
 #include "engine/render/PixelReadback.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
@@ -12,7 +13,10 @@
 #include "game/profile/PlayerStorage.h"
 #include "game/result/CaptureCamera.h"
 
+#include <algorithm>
 #include <atomic>
+#include <span>
+#include <vector>
 
 namespace jm {
 
@@ -44,11 +48,38 @@ struct ScreenshotController::PendingSave {
     std::vector<SavedCallback> callbacks;
 };
 
+namespace {
+
+// A photo on its way reads its pixels where the read-back buffer lies mapped, and the buffer goes
+// with its context: a context that goes away first finishes every photo still on its way.
+std::vector<ScreenshotController*>& LiveControllers() {
+    static std::vector<ScreenshotController*> live;
+    return live;
+}
+
+void Forget(ScreenshotController* controller) {
+    std::erase(LiveControllers(), controller);
+}
+
+} // namespace
+
 ScreenshotController::ScreenshotController() = default;
-ScreenshotController::~ScreenshotController() = default;
+ScreenshotController::~ScreenshotController() {
+    Forget(this);
+}
 
 void ScreenshotController::Awake() {
     dependencyContainerSO->screenshotController = this;
+    static const bool hooked = [] {
+        gl::OnContextRelease([] {
+            for (ScreenshotController* controller : std::vector(LiveControllers()))
+                controller->FinishPendingSave();
+        });
+        return true;
+    }();
+    (void)hooked;
+    if (std::ranges::find(LiveControllers(), this) == LiveControllers().end())
+        LiveControllers().push_back(this);
 }
 
 void ScreenshotController::Start() {
@@ -73,6 +104,7 @@ void ScreenshotController::Update() {
 void ScreenshotController::OnDestroy() {
     // The picture is the player's: it is finished and recorded even when the scene goes away.
     FinishPendingSave();
+    Forget(this);
 }
 
 void ScreenshotController::TakeScreenshot() {
@@ -100,9 +132,31 @@ std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, 
     FinishPendingSave();
     if (!StartCapture(camera, rect, false)) return nullptr;
     // Wanted at once: read back and saturated here, encoded and written on the worker.
-    std::vector<Color32> pixels;
     PendingSave& p = *pending_;
     const int width = p.reading.Width(), height = p.reading.Height();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (Color32* mapped = p.reading.Map()) {
+        // Saturated where the read-back buffer lies mapped, and from there turned into the file's
+        // image on the worker and into the texture here: no picture-sized buffer made on the way.
+        capture::SaturateToColors(std::span<Color32>(mapped, count), p.jellyColors);
+        auto copied = std::make_shared<std::atomic<bool>>(false);
+        p.copied = copied;
+        p.job = PngSaveJob::Start(
+            ScreenshotPath(ToString(p.level)),
+            [mapped, width, height, copied] {
+                Image image = Image::FromBottomUp(width, height, mapped);
+                copied->store(true, std::memory_order_release);
+                return image;
+            },
+            p.readBackFile);
+        p.texture = Texture2D::FromPixels(width, height, std::vector<Color32>(mapped, mapped + count));
+        if (!p.texture) {
+            FinishPendingSave();
+            return nullptr;
+        }
+        return p.texture;
+    }
+    std::vector<Color32> pixels;
     if (!p.reading.Take(pixels)) {
         HandBack();
         return nullptr;
