@@ -78,7 +78,7 @@ void ScreenshotController::Awake() {
         return true;
     }();
     (void)hooked;
-    if (std::ranges::find(LiveControllers(), this) == LiveControllers().end())
+    if (std::find(LiveControllers().begin(), LiveControllers().end(), this) == LiveControllers().end())
         LiveControllers().push_back(this);
 }
 
