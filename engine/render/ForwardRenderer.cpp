@@ -334,6 +334,7 @@ void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& cas
     const Ids& ids = GetIds();
     SetMatrix(ids.matrixVP, vp);
     frontFaceMirrored = -1;
+    const bool lowDetail = RenderQuality::CurrentSettings().lowDetailMeshes;
     for (const ShadowCaster& caster : casters) {
         const MeshRenderer* r = caster.renderer;
         Mesh* mesh = r->GetMesh();
@@ -349,7 +350,7 @@ void DrawShadowCasters(const Matrix4x4& vp, const std::vector<ShadowCaster>& cas
             if (pass < 0) shader = ShadowCasterShader(), pass = 0;
             if (!shader || !shader->Bind(pass, material)) continue;
             shader->SetObjectMatrices(m);
-            mesh->DrawSubMesh(i, RenderQuality::CurrentSettings().lowDetailMeshes);
+            mesh->DrawSubMesh(i, lowDetail);
             Graphics::CountDrawCall();
         }
     }

@@ -14,7 +14,6 @@
 #include "game/result/CaptureCamera.h"
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <vector>
 
@@ -34,10 +33,8 @@ struct ScreenshotController::PendingSave {
         std::vector<Color32> pixels;
     };
 
+    // Mapped while the worker reads the pixels from it; let go with the save (after the job).
     PixelReadback reading;
-    // Set by the worker once it has copied the pixels out of the mapped read-back buffer, which is
-    // then let go here (null when the pixels were taken here).
-    std::shared_ptr<std::atomic<bool>> copied;
     std::vector<Color32> jellyColors; // what the worker saturates to
     std::shared_ptr<Picture> picture;
     std::unique_ptr<PngSaveJob> job;    // null until the pixels are back (and when they never come)
@@ -94,10 +91,6 @@ void ScreenshotController::Update() {
         if (pending_->reading.Ready()) StartWriting();
         return;
     }
-    if (pending_->copied && pending_->copied->load(std::memory_order_acquire)) {
-        pending_->reading.Release();
-        pending_->copied.reset();
-    }
     if (!pending_->job || pending_->job->Done()) HandBack();
 }
 
@@ -139,16 +132,9 @@ std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, 
         // Saturated where the read-back buffer lies mapped, and from there turned into the file's
         // image on the worker and into the texture here: no picture-sized buffer made on the way.
         capture::SaturateToColors(std::span<Color32>(mapped, count), p.jellyColors);
-        auto copied = std::make_shared<std::atomic<bool>>(false);
-        p.copied = copied;
         p.job = PngSaveJob::Start(
             ScreenshotPath(ToString(p.level)),
-            [mapped, width, height, copied] {
-                Image image = Image::FromBottomUp(width, height, mapped);
-                copied->store(true, std::memory_order_release);
-                return image;
-            },
-            p.readBackFile);
+            [mapped, width, height] { return Image::FromBottomUp(width, height, mapped); }, p.readBackFile);
         p.texture = Texture2D::FromPixels(width, height, std::vector<Color32>(mapped, mapped + count));
         if (!p.texture) {
             FinishPendingSave();
@@ -198,23 +184,14 @@ void ScreenshotController::StartWriting() {
     // The worker copies the pixels out of the read-back buffer where it lies mapped: new memory for
     // a 1080 x 1080 picture is a millisecond or two of page faults that the frame need not wait for.
     const Color32* mapped = p.reading.Map();
-    std::shared_ptr<std::atomic<bool>> copied;
-    if (mapped) {
-        copied = std::make_shared<std::atomic<bool>>(false);
-    } else if (!p.reading.Take(picture->pixels)) {
-        return; // no job: the hand-back reports it
-    }
+    if (!mapped && !p.reading.Take(picture->pixels)) return; // no job: the hand-back reports it
     p.picture = picture;
-    p.copied = copied;
     const std::size_t count =
         static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height);
     p.job = PngSaveJob::Start(
         ScreenshotPath(ToString(p.level)),
-        [picture, colors = p.jellyColors, mapped, count, copied] {
-            if (mapped) {
-                picture->pixels.assign(mapped, mapped + count);
-                copied->store(true, std::memory_order_release);
-            }
+        [picture, colors = p.jellyColors, mapped, count] {
+            if (mapped) picture->pixels.assign(mapped, mapped + count);
             capture::SaturateToColors(picture->pixels, colors);
             return Image::FromBottomUp(picture->width, picture->height, picture->pixels.data());
         },
