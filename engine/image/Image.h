@@ -8,6 +8,25 @@
 
 namespace jm {
 
+// Rows of RGBA8 pixels held elsewhere, in either order: what the encoder reads without a copy. The
+// pixels must outlive the view.
+struct ImageView {
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* top = nullptr; // the first row, at the top of the picture
+    std::ptrdiff_t stride = 0;         // bytes from a row to the one below it (negative for GL's order)
+
+    bool IsValid() const { return width > 0 && height > 0 && top; }
+    const std::uint8_t* Row(int y) const { return top + static_cast<std::ptrdiff_t>(y) * stride; }
+
+    // GL's row order (bottom-up): width * height * 4 bytes at `rows`.
+    static ImageView BottomUp(int width, int height, const void* rows) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+        const auto* first = static_cast<const std::uint8_t*>(rows);
+        return {width, height, height > 0 ? first + row * (height - 1) : first, -row};
+    }
+};
+
 struct Image {
     int width = 0;
     int height = 0;
@@ -27,6 +46,12 @@ struct Image {
     }
     const std::uint8_t* PixelAt(int x, int y) const {
         return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+
+    // Invalid (empty) for an image that is not valid.
+    ImageView View() const {
+        if (!IsValid()) return {};
+        return {width, height, pixels.data(), static_cast<std::ptrdiff_t>(width) * 4};
     }
 
     // A picture from GL's row order (bottom-up): width * height * 4 bytes at `rows`.

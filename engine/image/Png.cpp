@@ -27,10 +27,12 @@ namespace {
 // - zlib level 4: on the pictures as the game writes them (saturated to the jelly colours) level 3
 //   went over the budget for one level (1.64x); level 4 matches lazily, at about the same speed
 //   here: files 1.03x libpng's on average, worst 1.23x;
-// - strips of at least 64 rows: each strip restarts the dictionary, which costs little at that size.
+// - strips of at least 64 rows, up to 16 (one per processor): each strip restarts the dictionary,
+//   which costs little at that size (16 strips against 8: the same files to within 0.3 %), and the
+//   strips across the middle of a picture, where the pieces are, take longest: more of them, shorter.
 constexpr int CompressionLevel = 4;
 constexpr int MinStripRows = 64;
-constexpr int MaxStrips = 8;
+constexpr int MaxStrips = 16;
 
 struct ContextDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -112,12 +114,12 @@ struct Strip {
 };
 
 // Filters and compresses rows [begin, end) into `strip`.
-void CompressStrip(const Image& image, int begin, int end, bool last, Strip& strip) {
+void CompressStrip(const ImageView& image, int begin, int end, bool last, Strip& strip) {
     const int rowBytes = image.width * 4;
     const std::size_t stride = static_cast<std::size_t>(rowBytes) + 1;
     std::vector<std::uint8_t> filtered(stride * static_cast<std::size_t>(end - begin));
     for (int y = begin; y < end; ++y)
-        UpRow(image.PixelAt(0, y), y > 0 ? image.PixelAt(0, y - 1) : nullptr, rowBytes,
+        UpRow(image.Row(y), y > 0 ? image.Row(y - 1) : nullptr, rowBytes,
               filtered.data() + stride * static_cast<std::size_t>(y - begin));
     strip.rawSize = filtered.size();
     strip.adler = adler32_z(adler32(0L, Z_NULL, 0), filtered.data(), filtered.size());
@@ -134,12 +136,24 @@ void CompressStrip(const Image& image, int begin, int end, bool last, Strip& str
     strip.bytes.resize(z.total_out);
     deflateEnd(&z);
 }
+
+// Logged when not.
+bool Encodable(const Image& image) {
+    if (image.IsValid()) return true;
+    Log::Warning("image: cannot encode an image of %d x %d with %zu bytes", image.width, image.height,
+                 image.pixels.size());
+    return false;
+}
 } // namespace
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
+    if (!Encodable(image)) return {};
+    return EncodePng(image.View());
+}
+
+std::vector<std::uint8_t> EncodePng(const ImageView& image) {
     if (!image.IsValid()) {
-        Log::Warning("image: cannot encode an image of %d x %d with %zu bytes", image.width, image.height,
-                     image.pixels.size());
+        Log::Warning("image: cannot encode an image of %d x %d", image.width, image.height);
         return {};
     }
     const int strips = PartsFor(static_cast<std::size_t>(image.height), MinStripRows, MaxStrips);
@@ -201,6 +215,10 @@ std::optional<Image> LoadPng(const std::filesystem::path& path) {
 }
 
 bool SavePng(const std::filesystem::path& path, const Image& image) {
+    return Encodable(image) && SavePng(path, image.View());
+}
+
+bool SavePng(const std::filesystem::path& path, const ImageView& image) {
     std::vector<std::uint8_t> png = EncodePng(image);
     if (png.empty()) return false;
     if (!AtomicWriteFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {

@@ -20,6 +20,7 @@ inline constexpr int MaxPngSide = 8192;
 // The image as a PNG file (RGBA8, compressed on several threads; see Png.cpp). Empty if the image is not
 // valid.
 std::vector<std::uint8_t> EncodePng(const Image& image);
+std::vector<std::uint8_t> EncodePng(const ImageView& image);
 // nullopt if the bytes are not a complete, intact PNG.
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes);
 
@@ -27,5 +28,6 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes);
 std::optional<Image> LoadPng(const std::filesystem::path& path);
 // Encodes and writes atomically: a crash leaves the old file or the new one, never a partial picture.
 bool SavePng(const std::filesystem::path& path, const Image& image);
+bool SavePng(const std::filesystem::path& path, const ImageView& image);
 
 } // namespace jm

@@ -9,7 +9,7 @@ std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, Image 
     return Launch(std::unique_ptr<PngSaveJob>(new PngSaveJob(std::move(path), std::move(image), readBack)));
 }
 
-std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, std::function<Image()> make,
+std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, std::function<ImageView()> make,
                                               bool readBack) {
     std::unique_ptr<PngSaveJob> job(new PngSaveJob(std::move(path), Image(), readBack));
     job->make_ = std::move(make);
@@ -37,12 +37,10 @@ void PngSaveJob::Wait() {
 }
 
 void PngSaveJob::Run() {
-    if (make_) {
-        image_ = make_();
-        make_ = nullptr;
-    }
-    written_ = image_.IsValid() && SavePng(path_, image_); // SavePng logs its own failures
-    image_ = Image();                                      // the pixels are not needed any more
+    const ImageView view = make_ ? make_() : image_.View();
+    written_ = view.IsValid() && SavePng(path_, view); // SavePng logs its own failures
+    image_ = Image();                                  // the pixels are not needed any more
+    make_ = nullptr;
     if (written_ && wantReadBack_) readBack_ = LoadPng(path_);
     done_.store(true, std::memory_order_release);
 }

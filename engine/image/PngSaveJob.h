@@ -23,9 +23,11 @@ class PngSaveJob {
 public:
     // Starts the job at once; the image is moved in (the caller keeps its own texture).
     static std::unique_ptr<PngSaveJob> Start(std::filesystem::path path, Image image, bool readBack);
-    // The same with the picture still to be finished: `make` runs first, on the worker, and the image
-    // it returns is the one encoded (an invalid image is not written and counts as a failed write).
-    static std::unique_ptr<PngSaveJob> Start(std::filesystem::path path, std::function<Image()> make,
+    // The same with the picture still to be finished, or held elsewhere: `make` runs first, on the
+    // worker, and the pixels it shows are the ones encoded (an invalid view is not written and counts
+    // as a failed write). They must stay as they are until the job is done; `make` is kept until then,
+    // so what it holds lives that long.
+    static std::unique_ptr<PngSaveJob> Start(std::filesystem::path path, std::function<ImageView()> make,
                                              bool readBack);
     ~PngSaveJob();
     PngSaveJob(const PngSaveJob&) = delete;
@@ -49,7 +51,7 @@ private:
 
     std::filesystem::path path_;
     Image image_;
-    std::function<Image()> make_;
+    std::function<ImageView()> make_;
     bool wantReadBack_ = false;
     bool written_ = false;
     std::optional<Image> readBack_;

@@ -29,15 +29,31 @@ PixelReadback::~PixelReadback() {
 }
 
 void PixelReadback::Free() {
+    Release();
 #if !defined(JM_GL_WEB)
     if (buffer_.Live()) {
         const GLuint id = buffer_.id;
         glDeleteBuffers(1, &id);
     }
-    if (fence_ && GraphicsDevice::Available() && buffer_.generation == GraphicsDevice::Generation())
-        glDeleteSync(static_cast<GLsync>(fence_));
 #endif
-    buffer_.Forget(); // deleting a mapped buffer lets its mapping go too
+    buffer_.Forget();
+    bufferBytes_ = 0;
+}
+
+void PixelReadback::Release() {
+#if !defined(JM_GL_WEB)
+    const bool live = buffer_.Live();
+    if (mapped_ && live) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    if (fence_ && live && GraphicsDevice::Available()) glDeleteSync(static_cast<GLsync>(fence_));
+    if (!live) {
+        buffer_.Forget(); // went with its context
+        bufferBytes_ = 0;
+    }
+#endif
     mapped_ = nullptr;
     fence_ = nullptr;
     source_.reset();
@@ -47,7 +63,7 @@ void PixelReadback::Free() {
 }
 
 bool PixelReadback::Start(std::shared_ptr<RenderTexture> source) {
-    Free();
+    Release();
     if (!source || !GraphicsDevice::Available() || source->Format() != RenderTextureFormat::RGBA8 ||
         !source->BindForReading()) {
         Log::Warning("render: cannot read a picture back (no context, or not an RGBA8 target)");
@@ -56,10 +72,13 @@ bool PixelReadback::Start(std::shared_ptr<RenderTexture> source) {
     width_ = source->Width();
     height_ = source->Height();
 #if !defined(JM_GL_WEB)
+    if (!BuffersUsable()) Free(); // a buffer kept from an earlier read goes when buffers are off
     if (BuffersUsable()) {
-        GLuint id = 0;
-        glGenBuffers(1, &id);
-        buffer_.Set(id);
+        if (!buffer_.id) {
+            GLuint id = 0;
+            glGenBuffers(1, &id);
+            buffer_.Set(id);
+        }
         // First the drawing is waited for (a fence behind it), only then is the copy queued: a driver
         // that copies on the CPU (Mesa's llvmpipe) would otherwise wait for the drawing right here.
         fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -104,7 +123,12 @@ bool PixelReadback::QueueCopy() {
     if (!source_ || !source_->BindForReading()) return false;
     const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * sizeof(Color32);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
-    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    // The storage of the last read of this size is written over: new storage is a picture's worth
+    // of fresh pages for a CPU driver to fault in while it copies.
+    if (bufferBytes_ != bytes) {
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+        bufferBytes_ = bytes;
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -148,12 +172,12 @@ bool PixelReadback::Take(std::vector<Color32>& out) {
     const std::size_t count = static_cast<std::size_t>(width_) * height_;
     if (mapped_) {
         out.assign(mapped_, mapped_ + count);
-        Free();
+        Release();
         return true;
     }
     if (!buffer_.id) {
         out = std::move(ready_);
-        Free();
+        Release();
         return out.size() == count;
     }
     bool read = false;
@@ -182,7 +206,7 @@ bool PixelReadback::Take(std::vector<Color32>& out) {
         Log::Warning("render: the GL context went before the picture was read back");
     }
 #endif
-    Free();
+    Release();
     return read;
 }
 

@@ -7,11 +7,12 @@
 // off, or where mapping fails, the pixels are read synchronously instead: Start() then reads at once,
 // or Take() reads from the texture, which the readback keeps alive until then.
 //
-// Main thread only, like every GL call. Destroying a pending readback frees its buffer and fence.
+// Main thread only, like every GL call. Destroying a readback frees its buffer and fence.
 
 #include "engine/math/Math.h"
 #include "engine/render/GLState.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     // uses them any more. Null when the read does not go through a buffer or it cannot be mapped:
     // Take() the pixels then.
     Color32* Map();
-    // Lets the read go: its buffer (and the mapping), its fence, the texture.
-    void Release() { Free(); }
+    // Lets the read go: the mapping, its fence, the texture. The buffer stays for the next read,
+    // which writes over its storage when it is the same size.
+    void Release();
     int Width() const { return width_; }
     int Height() const { return height_; }
     // True when the pending read goes through a pixel-pack buffer (false: read synchronously).
@@ -54,6 +56,7 @@ public:
     static void SetBuffersAllowed(bool allowed);
 
 private:
+    // Release(), and the buffer too.
     void Free();
     // The fence has passed (waiting for it, in slices, when `wait`).
     bool Signaled(bool wait);
@@ -66,8 +69,9 @@ private:
     void* fence_ = nullptr; // GLsync
     int width_ = 0, height_ = 0;
     bool pending_ = false;
-    Color32* mapped_ = nullptr; // the buffer's pixels while it is mapped
-    bool copying_ = false;      // the fence is behind the copy (else behind the drawing)
+    Color32* mapped_ = nullptr;   // the buffer's pixels while it is mapped
+    bool copying_ = false;        // the fence is behind the copy (else behind the drawing)
+    std::size_t bufferBytes_ = 0; // the size of the buffer's storage, 0 before it has any
 };
 
 } // namespace jm

@@ -13,7 +13,11 @@
 #include "game/foundation/Layers.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace jm::capture {
@@ -96,28 +100,66 @@ namespace jm::capture {
 
 namespace {
 
-void SaturateRange(std::span<Color32> pixels, std::span<const Color32> colors) {
-    // Pictures are large areas of one colour: a pixel like the last one takes the last answer.
-    Color32 lastIn{}, lastOut{};
-    bool haveLast = false;
+// Which colours a pixel may lie within the tolerance of, looked up on a coarse grid over red, green
+// and blue: each cell (16 levels a side) holds the set of colours whose tolerance reaches into it.
+// Most of a picture lies far from every jelly colour and is settled by one look-up; the rest is
+// compared with the few colours of its cell, in the colours' order, which gives the answer that
+// comparing with every colour gives.
+class NearColors {
+public:
+    static constexpr std::size_t MaxColors = 64;
+
+    // At most MaxColors colours.
+    explicit NearColors(std::span<const Color32> colors) {
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            const Color32& c = colors[i];
+            const auto [r0, r1] = CellsReached(c.r);
+            const auto [g0, g1] = CellsReached(c.g);
+            const auto [b0, b1] = CellsReached(c.b);
+            for (int r = r0; r <= r1; ++r)
+                for (int g = g0; g <= g1; ++g)
+                    for (int b = b0; b <= b1; ++b)
+                        cells_[CellIndex(r, g, b)] |= std::uint64_t{1} << i;
+        }
+    }
+    std::uint64_t At(const Color32& p) const {
+        return cells_[CellIndex(p.r >> Shift, p.g >> Shift, p.b >> Shift)];
+    }
+
+private:
+    static constexpr int Shift = 4, Side = 256 >> Shift;
+    static std::size_t CellIndex(int r, int g, int b) {
+        return static_cast<std::size_t>((r * Side + g) * Side + b);
+    }
+    static std::pair<int, int> CellsReached(int channel) {
+        return {std::max(channel - SaturationTolerance, 0) >> Shift,
+                std::min(channel + SaturationTolerance, 255) >> Shift};
+    }
+    std::array<std::uint64_t, Side * Side * Side> cells_{};
+};
+
+// `p` takes the colour of `c` if it lies nearer to it than `best` (which becomes the distance).
+void TakeIfNearer(Color32& p, const Color32& in, const Color32& c, int& best) {
+    const int d = std::max({std::abs(in.r - c.r), std::abs(in.g - c.g), std::abs(in.b - c.b)});
+    if (d < best) {
+        best = d;
+        p.r = c.r, p.g = c.g, p.b = c.b;
+    }
+}
+
+// `near` is null for more colours than it can hold: every pixel is compared with every colour.
+void SaturateRange(std::span<Color32> pixels, std::span<const Color32> colors, const NearColors* near) {
     for (Color32& p : pixels) {
         if (p.a == 0) continue;
-        const Color32 in{p.r, p.g, p.b, 0};
-        if (haveLast && in == lastIn) {
-            p.r = lastOut.r, p.g = lastOut.g, p.b = lastOut.b;
+        const Color32 in = p;
+        int best = SaturationTolerance + 1;
+        if (!near) {
+            for (const Color32& c : colors)
+                TakeIfNearer(p, in, c, best);
             continue;
         }
-        int best = SaturationTolerance + 1;
-        for (const Color32& c : colors) {
-            const int d = std::max({std::abs(in.r - c.r), std::abs(in.g - c.g), std::abs(in.b - c.b)});
-            if (d < best) {
-                best = d;
-                p.r = c.r, p.g = c.g, p.b = c.b;
-            }
-        }
-        lastIn = in;
-        lastOut = p;
-        haveLast = true;
+        for (std::uint64_t candidates = near->At(p); candidates; candidates &= candidates - 1)
+            TakeIfNearer(p, in, colors[static_cast<std::size_t>(std::countr_zero(candidates))], best);
     }
 }
 
@@ -129,6 +171,9 @@ constexpr int MaxParts = 8;
 
 void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors) {
     if (colors.empty()) return;
+    // 32 KiB: not on the stack.
+    const auto near =
+        colors.size() <= NearColors::MaxColors ? std::make_unique<const NearColors>(colors) : nullptr;
     // Every pixel's answer depends on that pixel alone: contiguous parts on several threads at once.
     const int parts = PartsFor(pixels.size(), MinPartPixels, MaxParts);
     RunParts(parts, [&](int i) {
@@ -136,7 +181,7 @@ void SaturateToColors(std::span<Color32> pixels, std::span<const Color32> colors
             pixels.size() * static_cast<std::size_t>(i) / static_cast<std::size_t>(parts);
         const std::size_t end =
             pixels.size() * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(parts);
-        SaturateRange(pixels.subspan(begin, end - begin), colors);
+        SaturateRange(pixels.subspan(begin, end - begin), colors, near.get());
     });
 }
 

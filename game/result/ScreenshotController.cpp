@@ -33,8 +33,11 @@ struct ScreenshotController::PendingSave {
         std::vector<Color32> pixels;
     };
 
-    // Mapped while the worker reads the pixels from it; let go with the save (after the job).
-    PixelReadback reading;
+    explicit PendingSave(PixelReadback& reading) : reading(reading) {}
+
+    // The controller's: mapped while the worker reads the pixels from it; let go at the hand-back
+    // (after the job), its buffer kept for the next photo.
+    PixelReadback& reading;
     std::vector<Color32> jellyColors; // what the worker saturates to
     std::shared_ptr<Picture> picture;
     std::unique_ptr<PngSaveJob> job;    // null until the pixels are back (and when they never come)
@@ -60,7 +63,7 @@ void Forget(ScreenshotController* controller) {
 
 } // namespace
 
-ScreenshotController::ScreenshotController() = default;
+ScreenshotController::ScreenshotController() : reading_(std::make_unique<PixelReadback>()) {}
 ScreenshotController::~ScreenshotController() {
     Forget(this);
 }
@@ -134,7 +137,7 @@ std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, 
         capture::SaturateToColors(std::span<Color32>(mapped, count), p.jellyColors);
         p.job = PngSaveJob::Start(
             ScreenshotPath(ToString(p.level)),
-            [mapped, width, height] { return Image::FromBottomUp(width, height, mapped); }, p.readBackFile);
+            [mapped, width, height] { return ImageView::BottomUp(width, height, mapped); }, p.readBackFile);
         p.texture = Texture2D::FromPixels(width, height, std::vector<Color32>(mapped, mapped + count));
         if (!p.texture) {
             FinishPendingSave();
@@ -152,7 +155,7 @@ std::shared_ptr<Texture2D> ScreenshotController::SaveScreenshot(Camera& camera, 
     auto copy = std::make_shared<const std::vector<Color32>>(pixels);
     p.job = PngSaveJob::Start(
         ScreenshotPath(ToString(p.level)),
-        [copy, width, height] { return Image::FromBottomUp(width, height, copy->data()); }, p.readBackFile);
+        [copy, width, height] { return ImageView::BottomUp(width, height, copy->data()); }, p.readBackFile);
     p.texture = Texture2D::FromPixels(width, height, std::move(pixels));
     if (!p.texture) {
         FinishPendingSave();
@@ -166,7 +169,7 @@ bool ScreenshotController::StartCapture(Camera& camera, const Rect& rect, bool r
     std::shared_ptr<RenderTexture> target = capture::RenderToTarget(camera, width, height, target_);
     if (!target) return false;
     target_ = target; // kept for the next photo
-    auto pending = std::make_unique<PendingSave>();
+    auto pending = std::make_unique<PendingSave>(*reading_);
     if (!pending->reading.Start(std::move(target))) return false;
     pending->level = dependencyContainerSO->currentLevelName;
     // Saturated dye shows as its jelly colour to the byte, as in the level's example picture.
@@ -193,7 +196,7 @@ void ScreenshotController::StartWriting() {
         [picture, colors = p.jellyColors, mapped, count] {
             if (mapped) picture->pixels.assign(mapped, mapped + count);
             capture::SaturateToColors(picture->pixels, colors);
-            return Image::FromBottomUp(picture->width, picture->height, picture->pixels.data());
+            return ImageView::BottomUp(picture->width, picture->height, picture->pixels.data());
         },
         p.readBackFile);
 }
@@ -217,6 +220,7 @@ void ScreenshotController::FinishPendingSave() {
 void ScreenshotController::HandBack() {
     // Taken out first: a callback may take the next picture.
     const std::unique_ptr<PendingSave> done = std::move(pending_);
+    done->reading.Release(); // the job is done with the pixels
     const std::string path = ScreenshotPath(ToString(done->level)).string();
     const bool written = done->job && done->job->Written();
     if (written)

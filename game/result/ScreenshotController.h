@@ -34,6 +34,7 @@ class Camera;
 class DependencyContainer;
 class LevelStorage;
 class ColorsStorage;
+class PixelReadback;
 class PngSaveJob;
 class PlayerStorage;
 class RenderTexture;
@@ -110,7 +111,8 @@ private:
     void HandBack();
 
     std::unique_ptr<PendingSave> pending_;
-    std::shared_ptr<RenderTexture> target_; // the capture's target, kept between photos
+    std::shared_ptr<RenderTexture> target_;  // the capture's target, kept between photos
+    std::unique_ptr<PixelReadback> reading_; // the same for its read-back buffer
 };
 
 } // namespace jm

@@ -40,6 +40,13 @@ TEST(PngTest, RoundTripIsByteExact) {
         std::optional<Image> loaded = LoadPng(file);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(*loaded, image);
+
+        // The same rows held bottom-up (as GL reads them back) encode to the same picture.
+        const Image flipped = Image::FromBottomUp(image.width, image.height, image.pixels.data());
+        std::optional<Image> fromView =
+            DecodePng(EncodePng(ImageView::BottomUp(image.width, image.height, flipped.pixels.data())));
+        ASSERT_TRUE(fromView);
+        EXPECT_EQ(*fromView, image);
     }
     // The atomic write leaves only the picture behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);

@@ -7,6 +7,7 @@
 #include "support/GLTest.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,11 +24,21 @@ in vec2 v_UV;
 void main() { fragColor = vec4(v_UV.x, v_UV.y, 0.25, 1.0); }
 )";
 
-std::shared_ptr<RenderTexture> GradientTarget(int width, int height) {
-    auto material = Material::Create(Shader::FromSource(Gradient, "test"));
+constexpr const char* Flat = R"(@shader Test/Flat
+@pass
+@fragment
+in vec2 v_UV;
+void main() { fragColor = vec4(0.5, 0.1, 0.9, 1.0); }
+)";
+
+std::shared_ptr<RenderTexture> Target(const char* source, int width, int height) {
+    auto material = Material::Create(Shader::FromSource(source, "test"));
     auto target = RenderTexture::Create(width, height);
     Graphics::Blit(nullptr, target.get(), material.get());
     return target;
+}
+std::shared_ptr<RenderTexture> GradientTarget(int width, int height) {
+    return Target(Gradient, width, height);
 }
 
 TEST_F(PixelReadbackTest, BothPathsGiveWhatWasDrawnInRowsBottomUp) {
@@ -68,9 +79,19 @@ TEST_F(PixelReadbackTest, MappedPixelsAreReadableFromAnotherThreadUntilReleased)
     std::thread([&] { copied.assign(mapped, mapped + expected.size()); }).join();
     EXPECT_EQ(copied, expected);
     EXPECT_TRUE(readback.Pending()) << "still the owner's until released";
+    readback.Map()[0] = Color32{1, 2, 3, 4}; // mapped for writing as well
     readback.Release();
     EXPECT_FALSE(readback.Pending());
     EXPECT_EQ(readback.Map(), nullptr);
+
+    // The next read of the same size goes into the same buffer: it holds that read's pixels only.
+    const std::shared_ptr<RenderTexture> flat = Target(Flat, 37, 19);
+    std::vector<Color32> flatPixels;
+    ASSERT_TRUE(flat->ReadRGBA8(0, 0, 37, 19, flatPixels));
+    ASSERT_TRUE(readback.Start(flat));
+    ASSERT_NE(readback.Map(), nullptr);
+    EXPECT_TRUE(std::equal(flatPixels.begin(), flatPixels.end(), readback.Map()));
+    readback.Release();
 
     // A mapped read can still be taken, and without buffers there is nothing to map.
     ASSERT_TRUE(readback.Start(GradientTarget(37, 19)));

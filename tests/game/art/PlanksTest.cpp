@@ -96,8 +96,9 @@ TEST(PlanksTest, AWideTableTopIsCoveredByFewTrianglesPastItsDarkening) {
         const Vector3& p = top.positions[i];
         ASSERT_LE(std::abs(p.x), half.x + 1e-4f);
         ASSERT_LE(std::abs(p.z), half.y + 1e-4f);
-        if (std::abs(p.x) >= half.x - 1e-4f || std::abs(p.z) >= half.y - 1e-4f)
+        if (std::abs(p.x) >= half.x - 1e-4f || std::abs(p.z) >= half.y - 1e-4f) {
             EXPECT_EQ(top.colors[i].r, darkest) << "vertex " << i;
+        }
     }
 }
 

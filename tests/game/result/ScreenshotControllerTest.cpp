@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -18,7 +19,10 @@
 #include "game/result/LevelScore.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <thread>
 
 namespace jm::test::play {
@@ -311,6 +315,15 @@ TEST_F(Screenshots, TheExampleFollowsTheBoxsPose) {
     const std::shared_ptr<Texture2D> result = capture::RenderToTexture(*camera, 1080, 1080);
     ASSERT_TRUE(example && result);
     EXPECT_TRUE(std::ranges::equal(example->Pixels32(), result->Pixels32()));
+    // The tier may change between the example and the photo: the Low tier's coarser lists give the
+    // same picture.
+    const RenderQualityTier tier = RenderQuality::Current();
+    RenderQuality::SetTier(RenderQualityTier::Low);
+    ASSERT_TRUE(RenderQuality::CurrentSettings().lowDetailMeshes);
+    const std::shared_ptr<Texture2D> low = capture::RenderToTexture(*camera, 1080, 1080);
+    RenderQuality::SetTier(tier);
+    ASSERT_TRUE(low);
+    EXPECT_TRUE(std::ranges::equal(example->Pixels32(), low->Pixels32()));
 }
 
 // Nearly saturated dye photographs as its jelly colour; other colours, mixes and the transparent
@@ -348,6 +361,57 @@ TEST(SaturateToColors, NearColoursTakeTheJellyColourAndNothingElseChanges) {
     for (std::size_t i = 0; i < large.size(); ++i)
         if (!(large[i] == want[i % std::size(want)])) ++wrong;
     EXPECT_EQ(wrong, 0u);
+}
+
+// Each pixel compared with every colour in order: the nearest within the tolerance, the first of
+// equally near ones.
+Color32 NearestByHand(Color32 p, std::span<const Color32> colors) {
+    if (p.a == 0) return p;
+    int best = capture::SaturationTolerance + 1;
+    Color32 out = p;
+    for (const Color32& c : colors) {
+        const int d = std::max({std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)});
+        if (d < best) best = d, out = {c.r, c.g, c.b, p.a};
+    }
+    return out;
+}
+
+// Random pixels around random colours, some colours close enough together that both reach a pixel
+// and some at the ends of the channels, with a palette the look-up grid holds and one too large for
+// it: every pixel comes out as comparing with every colour makes it.
+TEST(SaturateToColors, GivesWhatComparingWithEveryColourGives) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255), offset(-20, 20);
+    const auto clampByte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    for (const std::size_t count : {std::size_t{3}, std::size_t{40}, std::size_t{64}, std::size_t{70}}) {
+        std::vector<Color32> colors;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i % 5 == 4) { // close to the one before
+                const Color32& c = colors.back();
+                colors.push_back({clampByte(c.r + offset(rng) / 2), clampByte(c.g + offset(rng) / 2),
+                                  clampByte(c.b + offset(rng) / 2), 255});
+            } else if (i % 7 == 6) { // at the ends of the channels
+                colors.push_back({static_cast<std::uint8_t>(byte(rng) < 128 ? 0 : 255),
+                                  static_cast<std::uint8_t>(byte(rng) < 128 ? 0 : 255), clampByte(byte(rng)),
+                                  255});
+            } else {
+                colors.push_back({clampByte(byte(rng)), clampByte(byte(rng)), clampByte(byte(rng)), 255});
+            }
+        }
+        std::vector<Color32> pixels(300000);
+        for (Color32& p : pixels) {
+            const Color32& c = colors[static_cast<std::size_t>(byte(rng)) % count];
+            p = {clampByte(c.r + offset(rng)), clampByte(c.g + offset(rng)), clampByte(c.b + offset(rng)),
+                 static_cast<std::uint8_t>(byte(rng) < 16 ? 0 : byte(rng))};
+        }
+        std::vector<Color32> want(pixels.size());
+        std::ranges::transform(pixels, want.begin(), [&](Color32 p) { return NearestByHand(p, colors); });
+        capture::SaturateToColors(pixels, colors);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (!(pixels[i] == want[i])) ++wrong;
+        EXPECT_EQ(wrong, 0u) << count << " colours";
+    }
 }
 
 } // namespace
