@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -116,10 +118,24 @@ void Analytics::Deactivate() {
     SharedAnalytics().reset();
 }
 
-Analytics::Analytics(fs::path file) : file_(std::move(file)) {}
+Analytics::Analytics(fs::path file) : file_(std::move(file)) {
+#if JM_HAS_THREADS
+    writer_ = std::thread(&Analytics::WriterLoop, this);
+#endif
+}
 
 Analytics::~Analytics() {
+#if JM_HAS_THREADS
+    {
+        std::lock_guard lock(mutex_);
+        sendRequested_ = true; // what is left goes to the file before the writer stops
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+#else
     SendEventsBuffer();
+#endif
 }
 
 void Analytics::ReportEvent(std::string_view name, const AnalyticsParameters& parameters) {
@@ -131,18 +147,77 @@ void Analytics::ReportEvent(std::string_view name, const AnalyticsParameters& pa
             values[key] = std::get<bool>(value);
         }
     }
-    buffer_.push_back(EventLine(name, std::move(values)));
-    if (buffer_.size() > MaxBufferedCount) {
-        Log::Warning("analytics: %s cannot be written; dropping the oldest unsent event", file_.c_str());
-        buffer_.erase(buffer_.begin());
+    std::string line = EventLine(name, std::move(values));
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        buffer_.push_back(std::move(line));
+        DropOldest();
+        full = buffer_.size() >= AutoSendCount;
     }
-    if (buffer_.size() >= AutoSendCount) SendEventsBuffer();
+    if (full) SendEventsBuffer();
 }
 
-bool Analytics::SendEventsBuffer() {
-    if (!AppendLines(file_, buffer_, "analytics")) return false;
-    buffer_.clear();
-    return true;
+void Analytics::SendEventsBuffer() {
+    std::unique_lock lock(mutex_);
+#if JM_HAS_THREADS
+    sendRequested_ = true;
+    lock.unlock();
+    wake_.notify_one();
+#else
+    WriteBuffer(lock);
+#endif
+}
+
+void Analytics::Flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !sendRequested_ && !writing_; });
+}
+
+std::vector<std::string> Analytics::BufferedLines() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> lines = sending_;
+    lines.insert(lines.end(), buffer_.begin(), buffer_.end());
+    return lines;
+}
+
+void Analytics::DropOldest() {
+    if (buffer_.size() <= MaxBufferedCount) return;
+    const std::size_t dropped = buffer_.size() - MaxBufferedCount;
+    Log::Warning("analytics: %s cannot be written; dropping the oldest %zu unsent event%s", file_.c_str(),
+                 dropped, dropped == 1 ? "" : "s");
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(dropped));
+}
+
+void Analytics::WriteBuffer(std::unique_lock<std::mutex>& lock) {
+    sendRequested_ = false;
+    if (!buffer_.empty()) {
+        sending_.swap(buffer_);
+        writing_ = true;
+        lock.unlock();
+        const bool written = AppendLines(file_, sending_, "analytics");
+        lock.lock();
+        if (!written) { // in front of what was reported meanwhile, for the next send
+            buffer_.insert(buffer_.begin(), std::make_move_iterator(sending_.begin()),
+                           std::make_move_iterator(sending_.end()));
+            DropOldest();
+        }
+        sending_.clear();
+        writing_ = false;
+    }
+    idle_.notify_all();
+}
+
+void Analytics::WriterLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return sendRequested_ || stopping_; });
+        if (sendRequested_) {
+            WriteBuffer(lock);
+        } else {
+            return; // stopping, and everything asked for is done
+        }
+    }
 }
 
 // ---- Attribution

@@ -6,14 +6,19 @@
 //
 // Analytics buffers its events in memory and appends them to its file (analytics.jsonl in the data
 // folder) when the buffer is sent: on request, when it holds AutoSendCount events, and when the
-// instance goes away. Attribution writes each event at once (attribution.jsonl).
-// A file that cannot be written is logged ("analytics: ..."); the events stay buffered for the next
-// send. Main thread only.
+// instance goes away. The append and its flush to disk run on the instance's writer thread, so a
+// send costs the frame nothing (a build without threads writes at once). Attribution writes each
+// event at once (attribution.jsonl).
+// A file that cannot be written is logged ("analytics: ..."); the events go back to the buffer for
+// the next send. Called from the main thread.
 
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -48,17 +53,32 @@ public:
 
     // Buffers one event.
     void ReportEvent(std::string_view name, const AnalyticsParameters& parameters);
-    // Appends the buffered events to the file and flushes it to disk; true when the buffer is empty
-    // afterwards.
-    bool SendEventsBuffer();
+    // Hands the buffered events to the writer, which appends them to the file and flushes it to disk.
+    void SendEventsBuffer();
+    // Waits until the writer has done what it was handed (written, or put back into the buffer).
+    void Flush();
 
-    // The events not sent yet, as the lines they will be written as.
-    const std::vector<std::string>& BufferedLines() const { return buffer_; }
+    // The events not written yet (buffered, or on their way to the file), as the lines they will be
+    // written as.
+    std::vector<std::string> BufferedLines() const;
     const std::filesystem::path& FilePath() const { return file_; }
 
 private:
+    // Writes the buffer (the lock held on entry and on return, let go while writing).
+    void WriteBuffer(std::unique_lock<std::mutex>& lock);
+    void WriterLoop();
+    // Keeps the newest MaxBufferedCount events of the buffer (the lock held).
+    void DropOldest();
+
     std::filesystem::path file_;
-    std::vector<std::string> buffer_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::vector<std::string> buffer_;  // reported, not yet handed to the writer
+    std::vector<std::string> sending_; // being written
+    bool sendRequested_ = false;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 class Attribution {

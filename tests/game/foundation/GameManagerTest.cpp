@@ -43,6 +43,7 @@ protected:
 
     // Every analytics event written so far.
     std::vector<OrderedJson> Reports() const {
+        if (Analytics* sdk = Analytics::Instance()) sdk->Flush();
         std::vector<OrderedJson> lines;
         std::istringstream in(ReadFile(dir.Path() / "analytics.jsonl").value_or(""));
         for (std::string line; std::getline(in, line);)

@@ -31,7 +31,11 @@ protected:
             lines.push_back(OrderedJson::parse(line));
         return lines;
     }
-    std::vector<OrderedJson> Sent() const { return Lines("analytics.jsonl"); }
+    // What the writer has put in the file by now (once it has done what it was handed).
+    std::vector<OrderedJson> Sent() const {
+        if (Analytics* sdk = Analytics::Instance()) sdk->Flush();
+        return Lines("analytics.jsonl");
+    }
     // Sends what is buffered and returns the last event written.
     OrderedJson Last() {
         Analytics::Instance()->SendEventsBuffer();
