@@ -3,6 +3,8 @@
 #include "engine/core/Threads.h"
 #include "engine/image/Png.h"
 
+#include <cstring>
+
 namespace jm {
 
 std::unique_ptr<PngSaveJob> PngSaveJob::Start(std::filesystem::path path, Image image, bool readBack) {
@@ -36,12 +38,27 @@ void PngSaveJob::Wait() {
     if (worker_.joinable()) worker_.join();
 }
 
+namespace {
+
+bool Holds(const Image& image, const ImageView& view) {
+    if (image.width != view.width || image.height != view.height) return false;
+    const std::size_t row = static_cast<std::size_t>(view.width) * 4;
+    for (int y = 0; y < view.height; ++y)
+        if (std::memcmp(image.PixelAt(0, y), view.Row(y), row) != 0) return false;
+    return true;
+}
+
+} // namespace
+
 void PngSaveJob::Run() {
     const ImageView view = make_ ? make_() : image_.View();
     written_ = view.IsValid() && SavePng(path_, view); // SavePng logs its own failures
-    image_ = Image();                                  // the pixels are not needed any more
+    if (written_ && wantReadBack_) {
+        readBack_ = LoadPng(path_);
+        readBackMatches_ = readBack_ && Holds(*readBack_, view);
+    }
+    image_ = Image(); // the pixels are not needed any more
     make_ = nullptr;
-    if (written_ && wantReadBack_) readBack_ = LoadPng(path_);
     done_.store(true, std::memory_order_release);
 }
 

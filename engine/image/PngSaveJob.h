@@ -42,6 +42,8 @@ public:
     // decoded from the file, nullopt if it could not be read back.
     bool Written() const { return written_; }
     const std::optional<Image>& ReadBack() const { return readBack_; }
+    // With readBack, once Done(): the file decoded to exactly the pixels that were encoded.
+    bool ReadBackMatches() const { return readBackMatches_; }
     const std::filesystem::path& Path() const { return path_; }
 
 private:
@@ -55,6 +57,7 @@ private:
     bool wantReadBack_ = false;
     bool written_ = false;
     std::optional<Image> readBack_;
+    bool readBackMatches_ = false;
     std::atomic<bool> done_{false};
     std::thread worker_;
 };

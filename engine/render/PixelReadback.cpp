@@ -62,6 +62,32 @@ void PixelReadback::Release() {
     pending_ = false;
 }
 
+void PixelReadback::Reserve(int width, int height) {
+#if !defined(JM_GL_WEB)
+    if (pending_ || width <= 0 || height <= 0 || !BuffersUsable()) return;
+    if (!buffer_.Live()) {
+        buffer_.Forget();
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        buffer_.Set(id);
+        bufferBytes_ = 0;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(Color32);
+    if (bufferBytes_ == bytes) return;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    if (void* storage =
+            glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT)) {
+        std::memset(storage, 0, bytes);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    bufferBytes_ = bytes;
+#else
+    (void)width, (void)height;
+#endif
+}
+
 bool PixelReadback::Start(std::shared_ptr<RenderTexture> source) {
     Release();
     if (!source || !GraphicsDevice::Available() || source->Format() != RenderTextureFormat::RGBA8 ||

@@ -44,6 +44,10 @@ public:
     // uses them any more. Null when the read does not go through a buffer or it cannot be mapped:
     // Take() the pixels then.
     Color32* Map();
+    // Makes the buffer for reads of width x height now, its storage written once so that a driver
+    // that keeps it in memory has its pages in place (a loading screen's work, not a photo's). Does
+    // nothing where reads do not go through a buffer or one is pending.
+    void Reserve(int width, int height);
     // Lets the read go: the mapping, its fence, the texture. The buffer stays for the next read,
     // which writes over its storage when it is the same size.
     void Release();

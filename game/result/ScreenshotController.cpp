@@ -83,8 +83,10 @@ void ScreenshotController::Awake() {
 }
 
 void ScreenshotController::Start() {
-    // The photo's target is made while loading, not in the frame that takes the photo.
+    // The photo's target and read-back buffer are made while loading, not in the frame that takes
+    // the photo.
     if (!target_) target_ = capture::MakeTarget(capture::PictureSize, capture::PictureSize);
+    reading_->Reserve(capture::PictureSize, capture::PictureSize);
 }
 
 void ScreenshotController::Update() {
@@ -235,9 +237,11 @@ void ScreenshotController::HandBack() {
         currentTexture = Texture2D::FromPixels(done->picture->width, done->picture->height,
                                                std::move(done->picture->pixels));
     // The sprite is what the file holds: read back by the worker, or (when the write failed) the
-    // level's previous file, read here.
+    // level's previous file, read here. A file that holds the very picture shares its texture.
     if (written && done->job->ReadBack()) {
-        std::shared_ptr<Texture2D> texture = Texture2D::FromImage(*done->job->ReadBack());
+        std::shared_ptr<Texture2D> texture = done->job->ReadBackMatches() && done->picture
+                                                 ? currentTexture
+                                                 : Texture2D::FromImage(*done->job->ReadBack());
         if (texture) texture->SetName(done->job->Path().filename().string());
         currentSprite = texture ? Sprite::Create(std::move(texture)) : nullptr;
     } else {

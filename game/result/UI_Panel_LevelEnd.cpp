@@ -15,6 +15,7 @@
 #include "game/foundation/GameStorage.h"
 #include "game/foundation/LevelStorage.h"
 #include "game/profile/PlayerStorage.h"
+#include "game/result/CaptureCamera.h"
 #include "game/result/LevelScore.h"
 #include "game/result/ScreenshotController.h"
 #include "game/services/SoundManager.h"
@@ -30,6 +31,13 @@ void UI_Panel_LevelEnd::Awake() {
             UIController::ShowUIPanelAloneAction.Raise(UIPanelType::Main);
         });
     }
+    // The working copies are made picture-sized while loading (and keep their memory when cleared):
+    // otherwise the first finish of a session faults in 9 MB in the frame that shows this panel.
+    const std::size_t picturePixels = static_cast<std::size_t>(capture::PictureSize) * capture::PictureSize;
+    firstPix.assign(picturePixels, Color32{});
+    secondPix.assign(picturePixels, Color32{});
+    firstPix.clear();
+    secondPix.clear();
     Init();
 }
 

@@ -47,10 +47,20 @@ TEST(PngSaveJobTest, TheWorkerWritesThePictureAndReadsItBack) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(*loaded, picture);
         EXPECT_EQ(job->ReadBack().has_value(), readBack);
+        EXPECT_EQ(job->ReadBackMatches(), readBack);
         if (readBack) {
             EXPECT_EQ(*job->ReadBack(), picture);
         }
     }
+    // Rows held elsewhere, bottom-up: the file holds them top-down, and the read-back matches them.
+    const Image flipped = Image::FromBottomUp(picture.width, picture.height, picture.pixels.data());
+    std::unique_ptr<PngSaveJob> job = PngSaveJob::Start(
+        file, [&] { return ImageView::BottomUp(picture.width, picture.height, flipped.pixels.data()); },
+        true);
+    job->Wait();
+    ASSERT_TRUE(job->Written() && job->ReadBack());
+    EXPECT_EQ(*job->ReadBack(), picture);
+    EXPECT_TRUE(job->ReadBackMatches());
 }
 
 TEST(PngSaveJobTest, AFailedWriteIsReportedAndLogged) {

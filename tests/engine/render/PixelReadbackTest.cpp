@@ -71,7 +71,9 @@ TEST_F(PixelReadbackTest, MappedPixelsAreReadableFromAnotherThreadUntilReleased)
     std::vector<Color32> expected;
     ASSERT_TRUE(target->ReadRGBA8(0, 0, 37, 19, expected));
     PixelReadback readback;
+    readback.Reserve(37, 19); // the buffer made beforehand is the one read into
     ASSERT_TRUE(readback.Start(target));
+    readback.Reserve(64, 64); // not while a read is pending
     const Color32* mapped = readback.Map();
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(readback.Map(), mapped) << "mapped once";
