@@ -167,6 +167,7 @@ private:
     int timedFrames_ = 0;
     double timedSeconds_ = 0.0;
     double loopSeconds_ = 0.0;
+    double longestLoop_ = 0.0; // the window's longest frame in the loop: a hitch shows here
 };
 
 Vector2 SdlPlatform::MousePosition(int x, int y) const {
@@ -480,12 +481,13 @@ bool SdlPlatform::Frame() {
     if (frameTimes_ && draw && frame_ > 0) {
         timedSeconds_ += interval;
         if (++timedFrames_ == FrameTimesWindow) {
-            Log::Info("frames: %d in %.0f ms, %.1f ms a frame, %.1f ms of it in the loop", timedFrames_,
-                      timedSeconds_ * 1000.0, timedSeconds_ * 1000.0 / timedFrames_,
-                      loopSeconds_ * 1000.0 / timedFrames_);
+            Log::Info("frames: %d in %.0f ms, %.1f ms a frame, %.1f ms of it in the loop (longest %.1f ms)",
+                      timedFrames_, timedSeconds_ * 1000.0, timedSeconds_ * 1000.0 / timedFrames_,
+                      loopSeconds_ * 1000.0 / timedFrames_, longestLoop_ * 1000.0);
             timedFrames_ = 0;
             timedSeconds_ = 0.0;
             loopSeconds_ = 0.0;
+            longestLoop_ = 0.0;
         }
     }
     captureNext_ = !config_.screenshot.empty() && lastFrame;
@@ -495,7 +497,10 @@ bool SdlPlatform::Frame() {
     renderer_.SetEnabled(rendering);
     const double work = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
     if (draw) RenderQuality::ReportFrameTime(work);
-    if (frameTimes_) loopSeconds_ += work;
+    if (frameTimes_) {
+        loopSeconds_ += work;
+        longestLoop_ = std::max(longestLoop_, work);
+    }
     ++frame_;
     if (pacing && renderer_.SceneChanged()) lastChange_ = SDL_GetPerformanceCounter();
     if (haptics_) haptics_->Update(SDL_GetTicks64());
