@@ -110,9 +110,11 @@ private:
     void StartWriting();
     void HandBack();
 
+    // Kept between photos: the capture's target and its read-back (declared before pending_, which
+    // reads through it, so that they go after it).
+    std::shared_ptr<RenderTexture> target_;
+    std::unique_ptr<PixelReadback> reading_;
     std::unique_ptr<PendingSave> pending_;
-    std::shared_ptr<RenderTexture> target_;  // the capture's target, kept between photos
-    std::unique_ptr<PixelReadback> reading_; // the same for its read-back buffer
 };
 
 } // namespace jm
