@@ -64,7 +64,7 @@ public:
     DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
 
 private:
-    unsigned mode_ = 0;
+    [[maybe_unused]] unsigned mode_ = 0; // not where the processor has no such mode (the browser)
 };
 
 class ThreadPool {

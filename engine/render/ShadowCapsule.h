@@ -28,13 +28,14 @@ public:
     // Whether an enabled capsule of the renderer's scene stands in for its shadow.
     static bool StandsInFor(const MeshRenderer& renderer);
 
+    // In the object's own space.
     void Set(const Vector3& start, const Vector3& end, float radius) {
         start_ = start;
         end_ = end;
         radius_ = radius;
     }
-    const Vector3& Start() const { return start_; }
-    const Vector3& End() const { return end_; }
+    const Vector3& LocalStart() const { return start_; }
+    const Vector3& LocalEnd() const { return end_; }
     float Radius() const { return radius_; }
 
     // In world space.

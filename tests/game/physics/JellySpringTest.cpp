@@ -94,7 +94,9 @@ TEST(JellySpringTest, StableAndTheSameMotionAtEveryFrameTimeUpToTheCap) {
         for (const auto& [t, x] : trace) {
             ASSERT_TRUE(std::isfinite(x)) << "dt " << dt << " t " << t;
             EXPECT_LE(std::abs(x), start * 1.001f) << "dt " << dt << " t " << t;
-            if (t >= 1.0f) EXPECT_LT(std::abs(x), start * 0.02f) << "dt " << dt << " t " << t;
+            if (t >= 1.0f) {
+                EXPECT_LT(std::abs(x), start * 0.02f) << "dt " << dt << " t " << t;
+            }
             // Nearest reference sample: the motion is the same within a few millimetres.
             const auto& r = reference[static_cast<std::size_t>(std::lround(t * 60.0f)) - 1];
             EXPECT_NEAR(x, r.second, start * 0.25f) << "dt " << dt << " t " << t;
