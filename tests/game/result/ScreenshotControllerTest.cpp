@@ -154,6 +154,9 @@ TEST_F(Screenshots, TakeScreenshotWritesTheLevelsFileRecordsItAndReadsItBack) {
     const auto& read = static_cast<const Texture2D&>(*ScreenshotController::currentSprite->GetTexture());
     EXPECT_TRUE(std::ranges::equal(read.Pixels32(), ScreenshotController::currentTexture->Pixels32()))
         << "the file holds exactly the picture";
+    const std::optional<Image> onDisk = LoadPng(file);
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(read.ToImage() == *onDisk) << "the sprite shows what the file holds";
     EXPECT_EQ(PixelOver(*ScreenshotController::currentTexture, Places()[0]->GetTransform().Position()),
               exact);
     EXPECT_EQ(ScreenshotController::currentSprite->Pivot(), Vector2(0.5f, 0.5f));
