@@ -62,27 +62,40 @@ void PixelReadback::Release() {
     pending_ = false;
 }
 
+#if !defined(JM_GL_WEB)
+void PixelReadback::MakeBuffer() {
+    if (buffer_.id) return;
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    buffer_.Set(id);
+    bufferBytes_ = 0;
+}
+
+bool PixelReadback::SizeStorage(std::size_t bytes) {
+    // The storage of the last read of this size is written over: new storage is a picture's worth
+    // of fresh pages for a CPU driver to fault in while it copies.
+    if (bufferBytes_ == bytes) return false;
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    bufferBytes_ = bytes;
+    return true;
+}
+#endif
+
 void PixelReadback::Reserve(int width, int height) {
 #if !defined(JM_GL_WEB)
     if (pending_ || width <= 0 || height <= 0 || !BuffersUsable()) return;
-    if (!buffer_.Live()) {
-        buffer_.Forget();
-        GLuint id = 0;
-        glGenBuffers(1, &id);
-        buffer_.Set(id);
-        bufferBytes_ = 0;
-    }
+    if (!buffer_.Live()) Free(); // went with its context
+    MakeBuffer();
     const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(Color32);
-    if (bufferBytes_ == bytes) return;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
-    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-    if (void* storage =
-            glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT)) {
-        std::memset(storage, 0, bytes);
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    if (SizeStorage(bytes)) {
+        if (void* storage =
+                glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT)) {
+            std::memset(storage, 0, bytes);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    bufferBytes_ = bytes;
 #else
     (void)width, (void)height;
 #endif
@@ -100,11 +113,7 @@ bool PixelReadback::Start(std::shared_ptr<RenderTexture> source) {
 #if !defined(JM_GL_WEB)
     if (!BuffersUsable()) Free(); // a buffer kept from an earlier read goes when buffers are off
     if (BuffersUsable()) {
-        if (!buffer_.id) {
-            GLuint id = 0;
-            glGenBuffers(1, &id);
-            buffer_.Set(id);
-        }
+        MakeBuffer();
         // First the drawing is waited for (a fence behind it), only then is the copy queued: a driver
         // that copies on the CPU (Mesa's llvmpipe) would otherwise wait for the drawing right here.
         fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -149,12 +158,7 @@ bool PixelReadback::QueueCopy() {
     if (!source_ || !source_->BindForReading()) return false;
     const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * sizeof(Color32);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_.id);
-    // The storage of the last read of this size is written over: new storage is a picture's worth
-    // of fresh pages for a CPU driver to fault in while it copies.
-    if (bufferBytes_ != bytes) {
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-        bufferBytes_ = bytes;
-    }
+    SizeStorage(bytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

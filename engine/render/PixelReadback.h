@@ -66,6 +66,10 @@ private:
     bool Signaled(bool wait);
     // Queues the copy into the buffer behind a new fence; false when it cannot.
     bool QueueCopy();
+    // A buffer name, if there is none yet.
+    void MakeBuffer();
+    // Gives the bound buffer storage of `bytes` unless it has that already; true when it made it.
+    bool SizeStorage(std::size_t bytes);
 
     std::shared_ptr<RenderTexture> source_;
     std::vector<Color32> ready_; // the synchronous path's pixels
