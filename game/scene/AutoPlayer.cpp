@@ -385,7 +385,9 @@ Task AutoPlayer::PlayLevel(LevelNameType level) {
     Progress("waiting for the finish button");
     while (!Active(gamePanel->finishLevelButton.Get()))
         co_await NextFrame();
+    // Timed from the next frame on: this one holds the scripted player's own look at the last piece.
     longestFrameMs_ = 0;
+    lastFrameNs_ = 0;
     timingFinish_ = true;
     co_await Tap(CentreOf(gamePanel->finishLevelButton.Get()));
     Progress("waiting for the result");
